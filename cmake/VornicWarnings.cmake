@@ -1,0 +1,10 @@
+# Warnings for every target of the project; VORNIC_WERROR (on in CI) makes them errors.
+add_compile_options(-Wall -Wextra)
+if(VORNIC_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(VORNIC_SANITIZE)
+  add_compile_options(-fsanitize=${VORNIC_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${VORNIC_SANITIZE})
+endif()
