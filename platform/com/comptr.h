@@ -55,7 +55,12 @@ class ComPtr {
       out.Reset();
       return E_POINTER;
     }
-    return p_->QueryInterface(IIDOf<U>(), out.ReceiveVoid());
+    // Into a fresh pointer first: `out` may be this very pointer, whose reference must not
+    // go before the query is made.
+    ComPtr<U> result;
+    HRESULT hr = p_->QueryInterface(IIDOf<U>(), result.ReceiveVoid());
+    out = std::move(result);
+    return hr;
   }
 
   friend bool operator==(const ComPtr& a, const ComPtr& b) { return a.p_ == b.p_; }
