@@ -73,6 +73,9 @@ HRESULT CopyValue(VARIANT* dest, const VARIANT* src) {
 // The value a by-reference variant points at, as a plain variant that borrows its storage.
 HRESULT Dereference(const VARIANT* src, VARIANT* plain) {
   VariantInit(plain);
+  if (src->byref == nullptr) {
+    return E_INVALIDARG;
+  }
   VARTYPE base = src->vt & ~VT_BYREF;
   if ((base & VT_ARRAY) != 0) {
     plain->vt = base;
@@ -86,6 +89,12 @@ HRESULT Dereference(const VARIANT* src, VARIANT* plain) {
     case VT_I4:
     case VT_ERROR:
       plain->lVal = *src->plVal;
+      break;
+    case VT_UI4:
+      plain->ulVal = *src->pulVal;
+      break;
+    case VT_R8:
+      plain->dblVal = *src->pdblVal;
       break;
     case VT_UI1:
       plain->bVal = *src->pbVal;
@@ -130,7 +139,8 @@ HRESULT ParseLong(std::u16string_view text, LONG* out) {
   }
   const char* first = narrow.data() + begin;
   const char* last = narrow.data() + end + 1;
-  if (*first == '+') {
+  // from_chars takes a minus sign only; a plus is ours to skip, once and before digits.
+  if (*first == '+' && first + 1 < last && first[1] != '-') {
     ++first;
   }
   std::int64_t value = 0;
@@ -188,8 +198,10 @@ HRESULT ToLong(const VARIANT& v, LONG* out) {
 }
 
 HRESULT ToBool(const VARIANT& v, VARIANT_BOOL* out) {
-  if (v.vt == VT_BOOL) {
-    *out = v.boolVal != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+  // Any value other than zero is true, also one too large for a LONG or between 0 and 1.
+  if (v.vt == VT_BOOL || v.vt == VT_R8 || v.vt == VT_UI4) {
+    bool value = v.vt == VT_BOOL ? v.boolVal != 0 : v.vt == VT_R8 ? v.dblVal != 0 : v.ulVal != 0;
+    *out = value ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
   if (v.vt == VT_BSTR) {
@@ -221,7 +233,17 @@ HRESULT ToText(const VARIANT& v, WORD flags, BSTR* out) {
   } else if (v.vt == VT_BOOL && (flags & VARIANT_ALPHABOOL) != 0) {
     text = Ascii(v.boolVal != 0 ? "True" : "False");
   } else if (v.vt == VT_R8) {
-    text = Ascii(std::to_string(v.dblVal).c_str());
+    // The shortest text that reads back as the same number, with a point whatever the
+    // locale says (printf's %f would give "1,500000" under a German locale).
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, v.dblVal);
+    if (ec != std::errc()) {
+      return DISP_E_OVERFLOW;
+    }
+    *end = '\0';
+    text = Ascii(buf);
+  } else if (v.vt == VT_UI4) {
+    text = Ascii(std::to_string(v.ulVal).c_str());
   } else {
     LONG number = 0;
     HRESULT hr = ToLong(v, &number);
@@ -264,7 +286,11 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
   if (FAILED(hr)) {
     return hr;
   }
-  VariantClear(dest);
+  hr = VariantClear(dest);
+  if (FAILED(hr)) {
+    VariantClear(&copy);
+    return hr;
+  }
   *dest = copy;
   return S_OK;
 }
@@ -303,7 +329,11 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, WORD flags, VARTYPE
     return hr;
   }
   // Cleared only now: dest may be src, and the source had to stay intact until here.
-  VariantClear(dest);
+  hr = VariantClear(dest);
+  if (FAILED(hr)) {
+    VariantClear(&result);
+    return hr;
+  }
   *dest = result;
   return S_OK;
 }

@@ -48,6 +48,9 @@ struct VARIANT {
     IDispatch* pdispVal;
     SAFEARRAY* parray;
     LONG* plVal;
+    ULONG* pulVal;
+    double* pdblVal;
+    SCODE* pscode;
     std::int16_t* piVal;
     BYTE* pbVal;
     VARIANT_BOOL* pboolVal;
