@@ -86,6 +86,10 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG count) {
   if (size == 0 || count > std::numeric_limits<ULONG>::max() / size) {
     return nullptr;
   }
+  // Every element must have an index that a LONG can name.
+  if (static_cast<std::int64_t>(lowerBound) + count - 1 > std::numeric_limits<LONG>::max()) {
+    return nullptr;
+  }
   auto* block = static_cast<ArrayBlock*>(std::calloc(1, sizeof(ArrayBlock)));
   if (block == nullptr) {
     return nullptr;
@@ -193,14 +197,21 @@ HRESULT SafeArrayGetElement(const SAFEARRAY* psa, const LONG* indices, void* out
 }
 
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* indices, const void* value) {
-  if (psa == nullptr || indices == nullptr || value == nullptr) {
+  if (psa == nullptr || indices == nullptr) {
+    return E_INVALIDARG;
+  }
+  VARTYPE vt = BlockOf(psa)->vt;
+  // A BSTR is passed as itself, and a null BSTR is the empty text.
+  BSTR text = vt == VT_BSTR ? static_cast<BSTR>(const_cast<void*>(value)) : nullptr;
+  if (vt == VT_BSTR) {
+    value = &text;
+  } else if (value == nullptr) {
     return E_INVALIDARG;
   }
   void* element = ElementAt(psa, indices[0]);
   if (element == nullptr) {
     return DISP_E_BADINDEX;
   }
-  VARTYPE vt = BlockOf(psa)->vt;
   // Copied aside first, so that putting an element onto itself is safe.
   alignas(VARIANT) unsigned char fresh[sizeof(VARIANT)];
   HRESULT hr = CopyElement(vt, fresh, value);

@@ -38,7 +38,9 @@ HRESULT SafeArrayGetUBound(const SAFEARRAY* psa, UINT dim, LONG* bound);
 // Copies the element out: an I4 or BOOL value, a new BSTR, a VariantCopy. DISP_E_BADINDEX
 // outside the bounds.
 HRESULT SafeArrayGetElement(const SAFEARRAY* psa, const LONG* indices, void* out);
-// Stores a copy of the value, freeing what the slot held before.
+// Stores a copy of the value, freeing what the slot held before. As everywhere else, `value`
+// points at the LONG, VARIANT_BOOL or VARIANT to store, but for a VT_BSTR array it is the
+// BSTR itself (not its address).
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* indices, const void* value);
 HRESULT SafeArrayLock(SAFEARRAY* psa);
 HRESULT SafeArrayUnlock(SAFEARRAY* psa);
