@@ -1,0 +1,67 @@
+// The list box's widget: rows of one height, drawn only where they are in sight, so that
+// adding a row costs the same however many rows there are. One row at a time is selected.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <vector>
+
+class TListBoxView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TListBoxView(QWidget* parent = nullptr);
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  // The text of a row; index must be in range.
+  const QString& Item(int index) const { return items_[static_cast<size_t>(index)]; }
+
+  void SetItems(std::vector<QString> items);
+  void AddItem(QString item);
+  // Out-of-range indexes are ignored (vcl checks them before they get here).
+  void InsertItem(int index, QString item);
+  void SetItem(int index, QString item);
+  void DeleteItem(int index);
+  void Clear() { SetItems({}); }
+
+  // The selected row or -1; setting it scrolls the row into view and is not reported.
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int index);
+  // SetItemIndex on the user's behalf (assistive technology): reported as ItemSelected.
+  void SelectAsUser(int index);
+
+  // Row height in pixels; 0 takes it from the font.
+  void SetItemHeight(int height);
+  int RowHeight() const;
+  int TopIndex() const;
+  int VisibleRowCount() const;
+  // A row's box in viewport coordinates, and the row at a point (-1 below the last).
+  QRect ItemRect(int index) const;
+  int IndexAt(QPoint point) const;
+  void EnsureVisible(int index);
+
+ signals:
+  // The user picked a row.
+  void ItemSelected(int index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void UpdateScrollBar();
+  void RowsChanged(int from);
+  void Pick(int index);
+  void NotifySelection();
+
+  std::vector<QString> items_;
+  int itemIndex_ = -1;
+  int itemHeight_ = 0;
+};

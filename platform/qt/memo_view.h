@@ -1,0 +1,131 @@
+// The memo's widget: a multi-line text view that keeps its text exactly as it is given (no
+// break of its own), wraps it incrementally and draws only the lines in sight, so that a
+// text that grows by appends costs in proportion to what is appended. Selection, caret,
+// keyboard and mouse navigation, copying and accessibility work on the exact text.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
+#include <QStringView>
+#include <cstddef>
+#include <memory>
+
+#include "qt/font_char_widths.h"
+#include "qt/narrow_index.h"
+#include "qt/wrapped_text.h"
+
+class QTextLayout;
+
+class TMemoView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TMemoView(QWidget* parent = nullptr);
+  ~TMemoView() override;
+
+  const QString& Text() const { return text_.Text(); }
+  qsizetype Length() const { return text_.Size(); }
+  // Replaces the text; the caret goes to the start and the view to the top.
+  void SetText(QStringView text);
+  // Adds text at the end. Caret, selection and scroll position stay where they are.
+  void AppendText(QStringView text);
+
+  // Selects `length` characters from `start` (the caret ends at start + length, a negative
+  // length selects backwards) and scrolls the caret into view.
+  void SetSelection(qsizetype start, qsizetype length);
+  qsizetype SelectionStart() const { return std::min(anchor_, caret_); }
+  qsizetype SelectionLength() const { return std::abs(caret_ - anchor_); }
+  qsizetype CaretPosition() const { return caret_; }
+  // SetSelection on the user's behalf (assistive technology): reported as SelectionEdited.
+  void SelectAsUser(qsizetype start, qsizetype length);
+  QString SelectedText() const;
+
+  void SetReadOnly(bool readOnly);
+  bool IsReadOnly() const { return readOnly_; }
+  void SetWordWrap(bool wrap);
+  bool WordWrap() const { return wordWrap_; }
+
+  // Byte offsets into the text's 8-bit form, and back.
+  std::size_t NarrowOffset(qsizetype pos) const { return narrow_.NarrowOffset(Text(), pos); }
+  qsizetype PositionOfNarrow(std::size_t narrow) const { return narrow_.Position(Text(), narrow); }
+  std::size_t NarrowLength() const { return narrow_.Size(); }
+
+  const TWrappedText& Lines() const { return text_; }
+  qsizetype FirstVisibleLine() const;
+  qsizetype VisibleLineCount() const;
+  // The box of the character at pos in viewport coordinates (a caret-wide box at a line's
+  // end); and the position nearest to a point of the viewport.
+  QRect CharacterRect(qsizetype pos) const;
+  qsizetype PositionAt(QPointF point) const;
+  void EnsureCaretVisible() { EnsureVisible(caret_); }
+  void EnsureVisible(qsizetype pos);
+
+ public slots:
+  void Copy();
+  void Cut();
+  void Paste();
+  void SelectAll();
+
+ signals:
+  // The user changed the text (only when not read-only).
+  void TextEdited();
+  // The user moved the caret or changed the selection.
+  void SelectionEdited();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  int LineHeight() const;
+  qreal WrapWidthForViewport() const;
+  void Edit(qsizetype pos, qsizetype removed, QStringView inserted);
+  void ReplaceSelection(QStringView inserted);
+  void UpdateScrollBars();
+  // Moves the caret (keeping the anchor when extending) on the user's behalf.
+  void MoveCaret(qsizetype pos, bool extend);
+  void NotifyCaretMoved();
+  void RestartBlink();
+  // Lays out one line for drawing and measuring.
+  void LayoutLine(QTextLayout& layout, qsizetype line) const;
+  qreal CaretX(qsizetype line, qsizetype pos) const;
+  qsizetype PositionInLine(qsizetype line, qreal x) const;
+  qsizetype LineTop(qsizetype line) const;
+  qsizetype VerticalMove(qsizetype lines) const;
+  qsizetype NextCharPos(qsizetype pos) const;
+  qsizetype PreviousCharPos(qsizetype pos) const;
+  qsizetype WordStart(qsizetype pos) const;
+  qsizetype WordEnd(qsizetype pos) const;
+  void DragTo(QPointF point);
+
+  TFontCharWidths widths_;
+  TWrappedText text_;
+  TNarrowIndex narrow_;
+  qsizetype anchor_ = 0;
+  qsizetype caret_ = 0;
+  // The x the caret keeps while moving up and down, -1 when none.
+  qreal goalX_ = -1;
+  bool readOnly_ = true;
+  bool wordWrap_ = true;
+  bool caretShown_ = false;
+  bool dragging_ = false;
+  QPointF dragPoint_;
+  QBasicTimer blinkTimer_;
+  QBasicTimer dragScrollTimer_;
+  // The widest line seen when not wrapping, for the horizontal scroll bar.
+  qreal widest_ = 0;
+};

@@ -1,0 +1,158 @@
+#include "qt/wrapped_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qsizetype kNoSync = std::numeric_limits<qsizetype>::max();
+
+}  // namespace
+
+TWrappedText::TWrappedText(const ICharWidths& widths) : widths_(widths) {
+  lines_.push_back(TLine{});
+}
+
+void TWrappedText::Replace(qsizetype pos, qsizetype removed, QStringView inserted) {
+  const qsizetype oldSize = text_.size();
+  pos = std::clamp<qsizetype>(pos, 0, oldSize);
+  removed = std::clamp<qsizetype>(removed, 0, oldSize - pos);
+  if (removed == 0 && inserted.isEmpty()) {
+    return;
+  }
+  // A "\r" at the end may become half of a "\r\n", which changes the line before the tail.
+  const bool append = pos == oldSize && removed == 0 && !(oldSize > 0 && text_.back() == u'\r');
+  text_.replace(pos, removed, inserted.data(), inserted.size());
+  const qsizetype delta = inserted.size() - removed;
+  if (pos == 0 && removed == oldSize) {
+    widest_ = 0;
+  }
+
+  if (append) {
+    WrapFrom(tail_, lines_.size() - 1, kNoSync, delta);
+    return;
+  }
+  // A line ends where a character overflowed it, and that character lies on the next line
+  // or, when the next line was broken right before it too, at the start of the line after.
+  // So an edit changes at most the line before the one it is in, or two lines back when it
+  // is at a line's start.
+  size_t first = static_cast<size_t>(LineOf(pos));
+  const size_t back = pos == lines_[first].Start ? 2 : 1;
+  first = first > back ? first - back : 0;
+  const qsizetype start = lines_[first].Start;
+  WrapFrom(TScan{start, start, 0, -1}, first, pos + removed, delta);
+}
+
+void TWrappedText::SetWrapWidth(qreal width) {
+  if (width == wrapWidth_) {
+    return;
+  }
+  wrapWidth_ = width;
+  Rewrap();
+}
+
+void TWrappedText::Rewrap() {
+  lines_.clear();
+  widest_ = 0;
+  WrapFrom(TScan{}, 0, kNoSync, 0);
+}
+
+QStringView TWrappedText::LineText(qsizetype index) const {
+  const TLine& line = Line(index);
+  return QStringView(text_).mid(line.Start, line.Length);
+}
+
+qsizetype TWrappedText::LineEnd(qsizetype index) const {
+  return index + 1 < LineCount() ? Line(index + 1).Start : text_.size();
+}
+
+qsizetype TWrappedText::LineOf(qsizetype pos) const {
+  auto after = std::upper_bound(lines_.begin(), lines_.end(), pos,
+                                [](qsizetype p, const TLine& line) { return p < line.Start; });
+  return std::max<qsizetype>(0, (after - lines_.begin()) - 1);
+}
+
+TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
+  const qsizetype size = text_.size();
+  const bool wrap = wrapWidth_ > 0;
+  const qsizetype start = scan.Start;
+  qsizetype i = scan.At;
+  qreal x = scan.X;
+  qsizetype lastBreak = scan.LastBreak;
+  while (i < size) {
+    const QChar c = text_[i];
+    if (c == u'\n') {
+      return {{start, i - start}, i + 1, false, x};
+    }
+    if (c == u'\r') {
+      return {{start, i - start}, i + 1 < size && text_[i + 1] == u'\n' ? i + 2 : i + 1, false, x};
+    }
+    qsizetype units = 1;
+    char32_t code = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < size && text_[i + 1].isLowSurrogate()) {
+      code = QChar::surrogateToUcs4(c, text_[i + 1]);
+      units = 2;
+    }
+    // Blanks hang past the edge; the line may end after them.
+    if (c == u'\t') {
+      const qreal stop = widths_.TabStop();
+      x = (std::floor(x / stop) + 1) * stop;
+      lastBreak = ++i;
+      continue;
+    }
+    if (c == u' ') {
+      x += widths_.Advance(U' ');
+      lastBreak = ++i;
+      continue;
+    }
+    const qreal advance = widths_.Advance(code);
+    if (wrap && x + advance > wrapWidth_ && i > start) {
+      const qsizetype end = lastBreak > start ? lastBreak : i;
+      return {{start, end - start}, end, false, wrapWidth_};
+    }
+    x += advance;
+    i += units;
+  }
+  scan.At = size;
+  scan.X = x;
+  scan.LastBreak = lastBreak;
+  return {{start, size - start}, size, true, x};
+}
+
+void TWrappedText::WrapFrom(TScan scan, size_t firstOld, qsizetype syncFrom, qsizetype delta) {
+  std::vector<TLine> fresh;
+  size_t old = firstOld;
+  for (;;) {
+    const TNext next = WrapLine(scan);
+    fresh.push_back(next.Line);
+    widest_ = std::max(widest_, next.Width);
+    if (next.Last) {
+      tail_ = scan;
+      lines_.resize(firstOld);
+      lines_.insert(lines_.end(), fresh.begin(), fresh.end());
+      return;
+    }
+    const qsizetype start = next.NextStart;
+    while (old < lines_.size() &&
+           (lines_[old].Start < syncFrom || lines_[old].Start + delta < start)) {
+      ++old;
+    }
+    if (old < lines_.size() && lines_[old].Start + delta == start) {
+      for (size_t k = old; k < lines_.size(); ++k) {
+        lines_[k].Start += delta;
+      }
+      tail_.Start += delta;
+      tail_.At += delta;
+      if (tail_.LastBreak >= 0) {
+        tail_.LastBreak += delta;
+      }
+      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(firstOld),
+                   lines_.begin() + static_cast<std::ptrdiff_t>(old));
+      lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(firstOld), fresh.begin(),
+                    fresh.end());
+      return;
+    }
+    scan = TScan{start, start, 0, -1};
+  }
+}

@@ -1,0 +1,111 @@
+#include "qt/list_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class ListBoxView : public testing::Test {
+ protected:
+  ListBoxView() {
+    list_.setGeometry(0, 0, 97, 129);
+    list_.SetItemHeight(13);
+    list_.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&list_));
+  }
+
+  TListBoxView list_;
+};
+
+TEST_F(ListBoxView, RowsKeepTheirTextAndOrder) {
+  for (int i = 0; i < 2000; ++i) {
+    list_.AddItem(QString::number(i));
+  }
+  list_.InsertItem(0, "first");
+  list_.InsertItem(list_.Count(), "last");
+  list_.SetItem(1, "zero");
+  list_.DeleteItem(2);
+  ASSERT_EQ(list_.Count(), 2001);
+  EXPECT_EQ(list_.Item(0), "first");
+  EXPECT_EQ(list_.Item(1), "zero");
+  EXPECT_EQ(list_.Item(2), "2");
+  EXPECT_EQ(list_.Item(2000), "last");
+  // Out-of-range edits change nothing.
+  list_.InsertItem(-1, "x");
+  list_.SetItem(5000, "x");
+  list_.DeleteItem(5000);
+  EXPECT_EQ(list_.Count(), 2001);
+  EXPECT_EQ(list_.verticalScrollBar()->maximum(), 2001 - list_.VisibleRowCount());
+  list_.Clear();
+  EXPECT_EQ(list_.Count(), 0);
+  EXPECT_EQ(list_.ItemIndex(), -1);
+}
+
+TEST_F(ListBoxView, RowsHaveTheItemHeight) {
+  list_.SetItems({"a", "b", "c"});
+  EXPECT_EQ(list_.ItemRect(2).top(), 26);
+  EXPECT_EQ(list_.ItemRect(2).height(), 13);
+  EXPECT_EQ(list_.IndexAt(QPoint(5, 27)), 2);
+  EXPECT_EQ(list_.IndexAt(QPoint(5, 40)), -1);
+}
+
+TEST_F(ListBoxView, AddingRowsDoesNotScroll) {
+  for (int i = 0; i < 100; ++i) {
+    list_.AddItem("- - - - - - - - -");
+  }
+  EXPECT_EQ(list_.TopIndex(), 0);
+  list_.SetItemIndex(99);
+  EXPECT_EQ(list_.TopIndex(), 100 - list_.VisibleRowCount());
+}
+
+TEST_F(ListBoxView, ClickAndKeysPickRowsAndReportThem) {
+  list_.SetItems({"a", "b", "c", "d"});
+  QSignalSpy picked(&list_, &TListBoxView::ItemSelected);
+  QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, list_.ItemRect(2).center());
+  EXPECT_EQ(list_.ItemIndex(), 2);
+  QTest::keyClick(&list_, Qt::Key_Down);
+  EXPECT_EQ(list_.ItemIndex(), 3);
+  QTest::keyClick(&list_, Qt::Key_Down);
+  EXPECT_EQ(list_.ItemIndex(), 3);
+  QTest::keyClick(&list_, Qt::Key_Home);
+  EXPECT_EQ(list_.ItemIndex(), 0);
+  QTest::keyClick(&list_, Qt::Key_C);
+  EXPECT_EQ(list_.ItemIndex(), 2);
+  ASSERT_EQ(picked.count(), 4);
+  EXPECT_EQ(picked.at(0).at(0).toInt(), 2);
+  EXPECT_EQ(picked.at(3).at(0).toInt(), 2);
+
+  list_.SetItemIndex(1);
+  EXPECT_EQ(picked.count(), 4) << "a pushed index is not the user's pick";
+}
+
+TEST_F(ListBoxView, AccessibleRowsAreNamedByTheirText) {
+  list_.SetItems({"Connected", "- - - - - - - - -"});
+  list_.AddItem("Closed");
+  list_.SetItemIndex(2);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list_);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::List);
+  ASSERT_EQ(accessible->childCount(), 3);
+  const char* const names[] = {"Connected", "- - - - - - - - -", "Closed"};
+  for (int i = 0; i < 3; ++i) {
+    QAccessibleInterface* row = accessible->child(i);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), names[i]);
+    EXPECT_EQ(row->parent(), accessible);
+    EXPECT_EQ(accessible->indexOfChild(row), i);
+    EXPECT_EQ(row->state().selected, i == 2);
+  }
+  EXPECT_EQ(accessible->child(1), accessible->child(1)) << "row objects are kept";
+  const QRect second = accessible->child(1)->rect();
+  EXPECT_EQ(accessible->childAt(second.center().x(), second.center().y()), accessible->child(1));
+  list_.DeleteItem(2);
+  EXPECT_EQ(accessible->childCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "qt/wrapped_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every character is one unit wide except 'W' (three) and combining marks (none).
+class TFixedWidths final : public ICharWidths {
+ public:
+  qreal Advance(char32_t c) const override {
+    if (c == U'W') {
+      return 3;
+    }
+    if (c == U'\u0301') {
+      return 0;
+    }
+    return 1;
+  }
+  qreal TabStop() const override { return 4; }
+};
+
+std::vector<QString> LinesOf(const TWrappedText& text) {
+  std::vector<QString> lines;
+  for (qsizetype i = 0; i < text.LineCount(); ++i) {
+    lines.push_back(text.LineText(i).toString());
+  }
+  return lines;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> Geometry(const TWrappedText& text) {
+  std::vector<std::pair<qsizetype, qsizetype>> lines;
+  for (qsizetype i = 0; i < text.LineCount(); ++i) {
+    lines.emplace_back(text.Line(i).Start, text.Line(i).Length);
+  }
+  return lines;
+}
+
+struct TWrapCase {
+  const char16_t* Text;
+  qreal Width;
+  std::vector<QString> Lines;
+};
+
+class WrappedTextLines : public testing::TestWithParam<TWrapCase> {};
+
+TEST_P(WrappedTextLines, BreaksWhereExpected) {
+  TFixedWidths widths;
+  TWrappedText text(widths);
+  text.SetWrapWidth(GetParam().Width);
+  text.SetText(QString::fromUtf16(GetParam().Text));
+  EXPECT_EQ(LinesOf(text), GetParam().Lines);
+  EXPECT_EQ(text.Text(), QString::fromUtf16(GetParam().Text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrappedTextLines,
+    testing::Values(TWrapCase{u"", 10, {""}}, TWrapCase{u"a\nb\r\nc\rd", 10, {"a", "b", "c", "d"}},
+                    TWrapCase{u"ab\n", 10, {"ab", ""}}, TWrapCase{u"\r\n\r\n", 10, {"", "", ""}},
+                    TWrapCase{u"\n\r", 10, {"", "", ""}},
+                    // Blanks hang at the end of the line they follow.
+                    TWrapCase{u"aaa bbb ccc", 5, {"aaa ", "bbb ", "ccc"}},
+                    TWrapCase{u"aaa    bbb", 5, {"aaa    ", "bbb"}},
+                    // A word wider than the line breaks inside.
+                    TWrapCase{u"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+                    TWrapCase{u"ab cdefghij", 4, {"ab ", "cdef", "ghij"}},
+                    TWrapCase{u"WWW", 4, {"W", "W", "W"}},
+                    // Tabs advance to the next stop and hang like blanks.
+                    TWrapCase{u"a\tb\tcd", 6, {"a\tb\t", "cd"}},
+                    // A surrogate pair is never split; a combining mark stays with its letter.
+                    TWrapCase{u"ab\U0001F600c", 3, {QString::fromUtf16(u"ab\U0001F600"), "c"}},
+                    TWrapCase{u"abce\u0301f", 4, {QString::fromUtf16(u"abce\u0301"), "f"}},
+                    // Without a width only line breaks count.
+                    TWrapCase{u"aaa bbb ccc\nd", 0, {"aaa bbb ccc", "d"}}));
+
+TEST(WrappedText, CrLfSplitAcrossAppendsIsOneBreak) {
+  TFixedWidths widths;
+  TWrappedText text(widths);
+  text.SetWrapWidth(10);
+  text.Append(u"ab\r");
+  EXPECT_EQ(LinesOf(text), (std::vector<QString>{"ab", ""}));
+  text.Append(u"\ncd");
+  EXPECT_EQ(LinesOf(text), (std::vector<QString>{"ab", "cd"}));
+  EXPECT_EQ(text.Text(), "ab\r\ncd");
+}
+
+TEST(WrappedText, LineOfPutsWrapPointsOnTheLineTheyStart) {
+  TFixedWidths widths;
+  TWrappedText text(widths);
+  text.SetWrapWidth(4);
+  text.SetText(u"abcdefgh\nij");
+  // Lines: "abcd" 0, "efgh" 4, "ij" 9.
+  EXPECT_EQ(text.LineOf(0), 0);
+  EXPECT_EQ(text.LineOf(3), 0);
+  EXPECT_EQ(text.LineOf(4), 1);
+  EXPECT_EQ(text.LineOf(8), 1);
+  EXPECT_EQ(text.LineOf(9), 2);
+  EXPECT_EQ(text.LineOf(11), 2);
+  EXPECT_EQ(text.LineEnd(1), 9);
+  EXPECT_EQ(text.LineEnd(2), 11);
+}
+
+TEST(WrappedText, ReplaceClampsOutOfRangeArguments) {
+  TFixedWidths widths;
+  TWrappedText text(widths);
+  text.SetText(u"abc");
+  text.Replace(10, 5, u"d");
+  EXPECT_EQ(text.Text(), "abcd");
+  text.Replace(-3, 100, u"x");
+  EXPECT_EQ(text.Text(), "x");
+}
+
+TEST(WrappedText, NewWidthWrapsAgain) {
+  TFixedWidths widths;
+  TWrappedText text(widths);
+  text.SetWrapWidth(4);
+  text.SetText(u"aaa bbb");
+  EXPECT_EQ(text.LineCount(), 2);
+  text.SetWrapWidth(20);
+  EXPECT_EQ(LinesOf(text), (std::vector<QString>{"aaa bbb"}));
+}
+
+TEST(WrappedText, WidestLineIsMeasuredWithoutWrapping) {
+  TFixedWidths widths;
+  TWrappedText text(widths);
+  text.SetText(u"ab\nWWW\nc");
+  EXPECT_EQ(text.Widest(), 9);
+  text.Append(u"WWWW");
+  EXPECT_EQ(text.Widest(), 13);
+}
+
+// Incremental wrapping must end with exactly the lines a fresh wrap of the final text gives,
+// whatever edits led there.
+class WrappedTextEdits : public testing::TestWithParam<qreal> {};
+
+TEST_P(WrappedTextEdits, IncrementalEqualsFresh) {
+  static const char16_t* const kPieces[] = {
+      u"a", u"bc",       u" ",          u"  ",      u"\t",     u"\n",   u"\r",     u"\r\n",
+      u"W", u"longword", u"\U0001F600", u"e\u0301", u"x y z ", u"\n\n", u"WWWW WW"};
+  TFixedWidths widths;
+  std::mt19937 random(7);
+  TWrappedText text(widths);
+  text.SetWrapWidth(GetParam());
+  QString expected;
+  for (int step = 0; step < 3000; ++step) {
+    const QString piece = QString::fromUtf16(kPieces[random() % std::size(kPieces)]);
+    const unsigned kind = random() % 10;
+    if (kind < 6 || expected.isEmpty()) {
+      text.Append(piece);
+      expected += piece;
+    } else {
+      const qsizetype pos = static_cast<qsizetype>(random() % (expected.size() + 1));
+      const qsizetype removed = kind == 9 ? 0 : static_cast<qsizetype>(random() % 4);
+      const qsizetype actuallyRemoved = std::min(removed, expected.size() - pos);
+      text.Replace(pos, removed, kind == 8 ? QString() : piece);
+      expected.replace(pos, actuallyRemoved, kind == 8 ? QString() : piece);
+    }
+    ASSERT_EQ(text.Text(), expected) << "step " << step;
+    if (step % 50 == 0 || step > 2900) {
+      TWrappedText fresh(widths);
+      fresh.SetWrapWidth(GetParam());
+      fresh.SetText(expected);
+      ASSERT_EQ(Geometry(text), Geometry(fresh)) << "step " << step;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WrappedTextEdits, testing::Values(0.0, 1.0, 4.0, 7.5, 40.0));
+
+}  // namespace
