@@ -1,0 +1,40 @@
+#include "interval_timer.h"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "sys_error.h"
+
+TIntervalTimer::TIntervalTimer(int periodMs)
+    : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)), periodMs_(periodMs) {
+  if (!fd_.Valid()) {
+    throw TSysError("creating a timer");
+  }
+}
+
+void TIntervalTimer::Arm(int ms) {
+  itimerspec spec{};
+  spec.it_value.tv_sec = ms / 1000;
+  spec.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+  spec.it_interval = spec.it_value;
+  if (::timerfd_settime(fd_.Get(), 0, &spec, nullptr) != 0) {
+    throw TSysError("setting the timer");
+  }
+}
+
+void TIntervalTimer::Start() {
+  if (periodMs_ > 0) {
+    Arm(periodMs_);
+  }
+}
+
+void TIntervalTimer::Stop() {
+  Arm(0);
+}
+
+bool TIntervalTimer::Expired() {
+  std::uint64_t count = 0;
+  return ::read(fd_.Get(), &count, sizeof count) == static_cast<ssize_t>(sizeof count) && count > 0;
+}

@@ -1,0 +1,30 @@
+// The command line of vornic-sim.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TSimOptions {
+  // Serve on this loopback TCP port instead of a pty; 0 lets the system pick one.
+  std::optional<int> tcpPort;
+  // A symbolic link to the pty's slave, made at start and removed at exit.
+  std::string linkPath;
+  // Milliseconds between readings sent unasked; 0 sends none.
+  int intervalMs = 1000;
+  // End when the first peer leaves instead of waiting for the next one.
+  bool once = false;
+  bool echo = true;
+};
+
+struct TParsedCommandLine {
+  enum class TAction { Serve, ShowHelp, ShowVersion, Fail };
+  TAction action = TAction::Serve;
+  TSimOptions options;
+  // Why the command line was refused, for TAction::Fail.
+  std::string error;
+};
+
+TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string HelpText();
