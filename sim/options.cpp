@@ -109,7 +109,8 @@ What it does with a peer:
     MEAS?         the present reading, e.g. "+5.0312 V"; it changes with every reading
     HELP?         the list of commands
   Commands are case-insensitive and may have blanks around them. An empty line gets no
-  answer; anything else gets "ERROR unknown command: ...".
+  answer; anything else gets "ERROR unknown command: ...", and a line longer than 256
+  bytes "ERROR line too long".
   --interval MS   send a reading unasked every MS milliseconds while a peer is there
                   (default 1000; 0 sends none). It starts on a line of its own, so a
                   half-typed line gets a CR LF before it
