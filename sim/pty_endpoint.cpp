@@ -138,9 +138,11 @@ int TPtyEndpoint::ResetLine() const {
   // A pty keeps its settings, exclusivity and unread input while the master is open, so
   // the next peer would inherit what the last one left. Only the slave's side can drop
   // input its line discipline already holds.
-  ::ioctl(slave.Get(), TIOCNXCL);
-  ::tcflush(slave.Get(), TCIFLUSH);
-  return MakeRaw(slave.Get()) ? 0 : errno;
+  if (::ioctl(slave.Get(), TIOCNXCL) != 0 || ::tcflush(slave.Get(), TCIFLUSH) != 0 ||
+      !MakeRaw(slave.Get())) {
+    return errno;
+  }
+  return 0;
 }
 
 void TPtyEndpoint::DropPeer() {

@@ -60,8 +60,9 @@ bool TTcpEndpoint::Accept() {
   if (HasPeer()) {
     return true;  // `incoming` closes: one peer at a time.
   }
+  // Answers are short lines; without Nagle they leave at once. Failing costs only latency.
   int on = 1;
-  ::setsockopt(incoming.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  (void)::setsockopt(incoming.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   peer_ = std::move(incoming);
   return true;
 }

@@ -76,7 +76,7 @@ TEST(TcpSim, OnceEndsWhenThePeerCloses) {
   EXPECT_TRUE(EndedCleanly(sim.WaitForExit(5s)));
 }
 
-TEST(TcpSim, OnceEndsWhenThePeerCloses_WithUnreadOutput) {
+TEST(TcpSim, OnceEndsWhenAPeerWithUnreadOutputCloses) {
   TSimProcess sim({{"--tcp", "0", "--once", "--interval", "0"}});
   {
     TPeer peer = TPeer::ConnectTcp(Port(sim));
