@@ -1,0 +1,37 @@
+// Status codes raised through OnStatusChange, and their texts for GetStatusText.
+#pragma once
+
+#include <string>
+
+#include "com/types.h"
+
+namespace connector {
+
+enum TStatus : LONG {
+  stOpened = 1,
+  stClosed = 2,
+  stListenStarted = 3,
+  stListenStopped = 4,
+  stPeerConnected = 5,
+  stPeerDisconnected = 6,
+  stCtsOn = 7,
+  stCtsOff = 8,
+  stDsrOn = 9,
+  stDsrOff = 10,
+  stRingOn = 11,
+  stRingOff = 12,
+  stDcdOn = 13,
+  stDcdOff = 14,
+  stRxOverflow = 15,
+  stDeviceLost = 16,
+  stWaitingForPeer = 17,
+};
+
+inline constexpr LONG kFirstStatus = stOpened;
+inline constexpr LONG kLastStatus = stWaitingForPeer;
+
+// The text of a status code; subject is the device or address of the connection. A code
+// that the control does not raise gets a text that shows it in hex.
+std::string StatusText(LONG status, const std::string& subject);
+
+}  // namespace connector

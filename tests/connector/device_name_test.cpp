@@ -1,0 +1,93 @@
+#include "device_name.h"
+
+#include <gtest/gtest.h>
+
+#include "error.h"
+#include "fixtures.h"
+
+namespace connector {
+namespace {
+
+using test::TScopedEnv;
+using test::TTempDir;
+
+class DeviceNameTest : public ::testing::Test {
+ protected:
+  TTempDir config_;
+  TScopedEnv xdg_{"XDG_CONFIG_HOME", config_.Path()};
+  TScopedEnv com1_{"VORNIC_DEVICE_COM1", std::nullopt};
+  TScopedEnv com3_{"VORNIC_DEVICE_COM3", std::nullopt};
+};
+
+TEST_F(DeviceNameTest, AbsolutePathIsUsedAsItIs) {
+  EXPECT_EQ(ResolveDeviceName(u"/dev/ttyUSB3"), "/dev/ttyUSB3");
+}
+
+TEST_F(DeviceNameTest, ComNameMeansTtySOneLower) {
+  EXPECT_EQ(ResolveDeviceName(u"COM1"), "/dev/ttyS0");
+  EXPECT_EQ(ResolveDeviceName(u"com12"), "/dev/ttyS11");
+}
+
+TEST_F(DeviceNameTest, FileMappingOverridesTheDefault) {
+  config_.Write("vornic/devices",
+                "# my adapters\n\n  COM3 = /dev/ttyACM0  \ncom1=/dev/ttyUSB0\nCOM1=/dev/other\n");
+  EXPECT_EQ(ResolveDeviceName(u"COM1"), "/dev/ttyUSB0");  // the first mapping wins
+  EXPECT_EQ(ResolveDeviceName(u"COM3"), "/dev/ttyACM0");
+  EXPECT_EQ(ResolveDeviceName(u"COM2"), "/dev/ttyS1");
+}
+
+TEST_F(DeviceNameTest, VariableOverridesTheFile) {
+  config_.Write("vornic/devices", "COM1=/dev/ttyUSB0\n");
+  TScopedEnv var("VORNIC_DEVICE_COM1", "/dev/ttyUSB7");
+  EXPECT_EQ(ResolveDeviceName(u"COM1"), "/dev/ttyUSB7");
+}
+
+TEST_F(DeviceNameTest, HomeConfigIsUsedWithoutXdg) {
+  TScopedEnv noXdg("XDG_CONFIG_HOME", std::nullopt);
+  TScopedEnv home("HOME", config_.Path());
+  config_.Write(".config/vornic/devices", "COM1=/dev/ttyUSB9\n");
+  EXPECT_EQ(DeviceMapPath(), config_.Path() + "/.config/vornic/devices");
+  EXPECT_EQ(ResolveDeviceName(u"COM1"), "/dev/ttyUSB9");
+}
+
+TEST_F(DeviceNameTest, BadMappingsAreRefusedWithFileAndLine) {
+  const struct {
+    const char* content;
+    const char* expected;
+  } cases[] = {
+      {"COM1=/dev/ttyUSB0\nnonsense\n", "line 2"},
+      {"COM1=ttyUSB0\n", "not an absolute path"},
+      {"PORT1=/dev/ttyUSB0\n", "not a COMn name"},
+      {"COM2=/dev/x\nCOM1 /dev/y\n", "line 2"},
+  };
+  for (const auto& c : cases) {
+    config_.Write("vornic/devices", c.content);
+    try {
+      ResolveDeviceName(u"COM1");
+      ADD_FAILURE() << c.content;
+    } catch (const TConnectorError& e) {
+      EXPECT_EQ(e.Kind(), TErrorKind::BadDeviceMap);
+      std::string text = e.what();
+      EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+      EXPECT_NE(text.find(DeviceMapPath()), std::string::npos) << text;
+    }
+  }
+}
+
+TEST_F(DeviceNameTest, BadVariableAndBadNamesAreRefused) {
+  {
+    TScopedEnv var("VORNIC_DEVICE_COM1", "relative");
+    EXPECT_THROW(ResolveDeviceName(u"COM1"), TConnectorError);
+  }
+  for (std::u16string name : {u"", u"ttyS0", u"COM0", u"COM"}) {
+    try {
+      ResolveDeviceName(name);
+      ADD_FAILURE();
+    } catch (const TConnectorError& e) {
+      EXPECT_EQ(e.Kind(), TErrorKind::BadDevice);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace connector

@@ -1,0 +1,498 @@
+#include "fixtures.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "com/text.h"
+
+namespace connector::test {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+// ---- TPty -------------------------------------------------------------------------------
+
+TPty::TPty() {
+  int m = -1;
+  int s = -1;
+  char name[128] = {};
+  termios raw{};
+  cfmakeraw(&raw);
+  if (openpty(&m, &s, name, &raw, nullptr) != 0) {
+    Fail("openpty");
+  }
+  master_.Reset(m);
+  slave_.Reset(s);
+  slavePath_ = name;
+  fcntl(m, F_SETFD, FD_CLOEXEC);
+  fcntl(s, F_SETFD, FD_CLOEXEC);
+}
+
+void TPty::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(master_.Get(), bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      Fail("write to pty master");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string TPty::Receive(std::size_t count, std::chrono::milliseconds timeout) {
+  std::string got;
+  auto deadline = Clock::now() + timeout;
+  while (got.size() < count) {
+    pollfd p{master_.Get(), POLLIN, 0};
+    int ready = ::poll(&p, 1, MsLeft(deadline));
+    if (ready <= 0) {
+      break;
+    }
+    char buffer[4096];
+    ssize_t n = ::read(master_.Get(), buffer, std::min(sizeof buffer, count - got.size()));
+    if (n <= 0) {
+      break;
+    }
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// ---- sockets ----------------------------------------------------------------------------
+
+TLoopbackListener::TLoopbackListener(int backlog) {
+  fd_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd_.Valid()) {
+    Fail("socket");
+  }
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  if (::bind(fd_.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(fd_.Get(), backlog) != 0) {
+    Fail("bind/listen");
+  }
+  socklen_t len = sizeof a;
+  ::getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+}
+
+TFd TLoopbackListener::Accept(std::chrono::milliseconds timeout) {
+  pollfd p{fd_.Get(), POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
+    return TFd();
+  }
+  return TFd(::accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+}
+
+TFd ConnectLoopback(int port) {
+  TFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    return TFd();
+  }
+  return fd;
+}
+
+void SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      Fail("send");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string ReceiveSome(int fd, std::size_t count, std::chrono::milliseconds timeout) {
+  std::string got;
+  auto deadline = Clock::now() + timeout;
+  while (got.size() < count) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, MsLeft(deadline)) <= 0) {
+      break;
+    }
+    char buffer[4096];
+    ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, count - got.size()), 0);
+    if (n <= 0) {
+      break;
+    }
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// ---- TRecordingEvents -------------------------------------------------------------------
+
+void TRecordingEvents::Add(TEvent e) {
+  std::lock_guard lock(mutex_);
+  events_.push_back(std::move(e));
+  changed_.notify_all();
+}
+
+void TRecordingEvents::OnData(std::string bytes) {
+  Add({TEvent::Data, std::move(bytes), {}, 0, {}});
+}
+void TRecordingEvents::OnStatus(std::vector<LONG> codes) {
+  Add({TEvent::Status, {}, std::move(codes), 0, {}});
+}
+void TRecordingEvents::OnError(const TConnectorError& error) {
+  Add({TEvent::Error, {}, {}, error.Code(), error.what()});
+}
+void TRecordingEvents::OnClose() {
+  Add({TEvent::Close, {}, {}, 0, {}});
+}
+
+bool TRecordingEvents::WaitFor(const std::function<bool(const std::vector<TEvent>&)>& done,
+                               std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return done(events_); });
+}
+
+bool TRecordingEvents::WaitForData(std::size_t frames, std::chrono::milliseconds timeout) {
+  return WaitFor(
+      [frames](const std::vector<TEvent>& events) {
+        std::size_t n = 0;
+        for (const TEvent& e : events) {
+          n += e.kind == TEvent::Data ? 1 : 0;
+        }
+        return n >= frames;
+      },
+      timeout);
+}
+
+bool TRecordingEvents::WaitForStatus(LONG code, std::chrono::milliseconds timeout) {
+  return WaitFor(
+      [code](const std::vector<TEvent>& events) {
+        for (const TEvent& e : events) {
+          for (LONG c : e.codes) {
+            if (c == code) {
+              return true;
+            }
+          }
+        }
+        return false;
+      },
+      timeout);
+}
+
+bool TRecordingEvents::WaitForClose(std::chrono::milliseconds timeout) {
+  return WaitFor(
+      [](const std::vector<TEvent>& events) {
+        for (const TEvent& e : events) {
+          if (e.kind == TEvent::Close) {
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+}
+
+std::vector<TRecordingEvents::TEvent> TRecordingEvents::Events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<std::string> TRecordingEvents::Frames() const {
+  std::vector<std::string> frames;
+  for (const TEvent& e : Events()) {
+    if (e.kind == TEvent::Data) {
+      frames.push_back(e.data);
+    }
+  }
+  return frames;
+}
+
+std::vector<LONG> TRecordingEvents::StatusCodes() const {
+  std::vector<LONG> codes;
+  for (const TEvent& e : Events()) {
+    codes.insert(codes.end(), e.codes.begin(), e.codes.end());
+  }
+  return codes;
+}
+
+int TRecordingEvents::Count(TEvent::Kind kind) const {
+  int n = 0;
+  for (const TEvent& e : Events()) {
+    n += e.kind == kind ? 1 : 0;
+  }
+  return n;
+}
+
+void TRecordingEvents::Clear() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
+// ---- TScriptedLineIo --------------------------------------------------------------------
+
+std::optional<TScriptedLineIo::TStep> TScriptedLineIo::Next(std::deque<TStep>& queue) {
+  if (queue.empty()) {
+    return std::nullopt;
+  }
+  TStep step = queue.front();
+  queue.pop_front();
+  return step;
+}
+
+ssize_t TScriptedLineIo::Read(int fd, void* buffer, std::size_t size) {
+  std::optional<TStep> step;
+  {
+    std::lock_guard lock(mutex_);
+    ++reads_count_;
+    step = Next(reads_);
+  }
+  if (step && step->err != 0) {
+    errno = step->err;
+    return -1;
+  }
+  if (step && step->limit != 0) {
+    size = std::min(size, step->limit);
+  }
+  return ::read(fd, buffer, size);
+}
+
+ssize_t TScriptedLineIo::DoWrite(bool socket, int fd, const void* data, std::size_t size) {
+  std::optional<TStep> step;
+  {
+    std::lock_guard lock(mutex_);
+    ++writes_count_;
+    step = Next(writes_);
+    if (writeLimit_ != 0) {
+      size = std::min(size, writeLimit_);
+    }
+  }
+  if (step && step->err != 0) {
+    errno = step->err;
+    return -1;
+  }
+  if (step && step->limit != 0) {
+    size = std::min(size, step->limit);
+  }
+  ssize_t n = socket ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
+  if (n > 0) {
+    std::lock_guard lock(mutex_);
+    writeSizes_.push_back(static_cast<std::size_t>(n));
+  }
+  return n;
+}
+
+ssize_t TScriptedLineIo::Write(int fd, const void* data, std::size_t size) {
+  return DoWrite(false, fd, data, size);
+}
+ssize_t TScriptedLineIo::Send(int fd, const void* data, std::size_t size) {
+  return DoWrite(true, fd, data, size);
+}
+
+int TScriptedLineIo::GetModemLines(int, int* lines) {
+  std::lock_guard lock(mutex_);
+  if (!modem_) {
+    errno = ENOTTY;
+    return -1;
+  }
+  *lines = lines_;
+  return 0;
+}
+
+int TScriptedLineIo::SetModemLines(int, int lines, bool on) {
+  std::lock_guard lock(mutex_);
+  if (!modem_) {
+    errno = ENOTTY;
+    return -1;
+  }
+  lines_ = on ? lines_ | lines : lines_ & ~lines;
+  return 0;
+}
+
+int TScriptedLineIo::WaitModemChange(int, int) {
+  std::unique_lock lock(mutex_);
+  if (!modem_) {
+    errno = ENOTTY;
+    return -1;
+  }
+  unsigned seen = generation_;
+  changed_.wait(lock, [&] { return generation_ != seen || interrupted_ || waitError_ != 0; });
+  if (waitError_ != 0) {
+    errno = std::exchange(waitError_, 0);
+    return -1;
+  }
+  if (interrupted_) {
+    interrupted_ = false;
+    errno = EINTR;
+    return -1;
+  }
+  return 0;
+}
+
+void TScriptedLineIo::InterruptWait(pthread_t) {
+  std::lock_guard lock(mutex_);
+  interrupted_ = true;
+  changed_.notify_all();
+}
+
+int TScriptedLineIo::SendBreak(int, int) {
+  std::lock_guard lock(mutex_);
+  if (!modem_) {
+    errno = ENOTTY;
+    return -1;
+  }
+  return 0;
+}
+
+void TScriptedLineIo::ScriptRead(TStep step) {
+  std::lock_guard lock(mutex_);
+  reads_.push_back(step);
+}
+void TScriptedLineIo::ScriptWrite(TStep step) {
+  std::lock_guard lock(mutex_);
+  writes_.push_back(step);
+}
+void TScriptedLineIo::LimitWrites(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  writeLimit_ = bytes;
+}
+void TScriptedLineIo::EnableModemLines(int initial) {
+  std::lock_guard lock(mutex_);
+  modem_ = true;
+  lines_ = initial;
+}
+void TScriptedLineIo::SetInputLines(int lines) {
+  std::lock_guard lock(mutex_);
+  constexpr int kInputs = TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CD;
+  lines_ = (lines_ & ~kInputs) | (lines & kInputs);
+  ++generation_;
+  changed_.notify_all();
+}
+void TScriptedLineIo::FailModemWait(int err) {
+  std::lock_guard lock(mutex_);
+  waitError_ = err;
+  changed_.notify_all();
+}
+int TScriptedLineIo::OutputLines() const {
+  std::lock_guard lock(mutex_);
+  return lines_ & (TIOCM_DTR | TIOCM_RTS);
+}
+int TScriptedLineIo::Reads() const {
+  std::lock_guard lock(mutex_);
+  return reads_count_;
+}
+int TScriptedLineIo::Writes() const {
+  std::lock_guard lock(mutex_);
+  return writes_count_;
+}
+std::vector<std::size_t> TScriptedLineIo::WriteSizes() const {
+  std::lock_guard lock(mutex_);
+  return writeSizes_;
+}
+
+// ---- environment and files --------------------------------------------------------------
+
+TScopedEnv::TScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    old_ = old;
+  }
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+TScopedEnv::~TScopedEnv() {
+  if (old_) {
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
+TTempDir::TTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/vornic-conn-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    Fail("mkdtemp");
+  }
+  path_ = pattern;
+}
+
+TTempDir::~TTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TTempDir::Write(const std::string& relative, const std::string& content) const {
+  std::filesystem::path p = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p) << content;
+  return p.string();
+}
+
+TSettings SerialSettings(const std::string& path) {
+  TSettings s;
+  s.ioType = 3;
+  s.device = NarrowToWide(path);
+  return s;
+}
+
+TSettings ClientSettings(int port) {
+  TSettings s;
+  s.ioType = 1;
+  s.host = u"127.0.0.1";
+  s.service = NarrowToWide(std::to_string(port));
+  return s;
+}
+
+TSettings ServerSettings(int port) {
+  TSettings s;
+  s.ioType = 2;
+  s.service = NarrowToWide(std::to_string(port));
+  return s;
+}
+
+std::chrono::microseconds ProcessCpuTime() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto us = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  return us(u.ru_utime) + us(u.ru_stime);
+}
+
+}  // namespace connector::test

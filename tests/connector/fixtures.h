@@ -1,0 +1,184 @@
+// Fixtures of the connector's tests: a pty pair, a loopback TCP listener, a recording event
+// sink, a line-I/O seam that scripts faults, and scoped environment variables.
+#pragma once
+
+#include <pthread.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "connection.h"
+#include "fd.h"
+#include "line_io.h"
+
+namespace connector::test {
+
+using namespace std::chrono_literals;
+
+// A pty pair: the connector opens SlavePath() as its serial port, the test plays the
+// device on the master side. The test's own slave descriptor stays open so that the
+// master never sees the slave side vanish between opens.
+class TPty {
+ public:
+  TPty();
+  const std::string& SlavePath() const { return slavePath_; }
+  int Master() const { return master_.Get(); }
+  // Writes all bytes to the master side.
+  void Send(std::string_view bytes);
+  // Reads from the master side until `count` bytes came or the time-out ended.
+  std::string Receive(std::size_t count, std::chrono::milliseconds timeout = 2000ms);
+  // The device goes away: the master closes, the slave side hangs up.
+  void CloseMaster() { master_.Reset(); }
+
+ private:
+  TFd master_;
+  TFd slave_;
+  std::string slavePath_;
+};
+
+// A listening socket on 127.0.0.1 at a free port.
+class TLoopbackListener {
+ public:
+  explicit TLoopbackListener(int backlog = 4);
+  int Port() const { return port_; }
+  std::string Service() const { return std::to_string(port_); }
+  // Waits for one connection.
+  TFd Accept(std::chrono::milliseconds timeout = 2000ms);
+  void Close() { fd_.Reset(); }
+
+ private:
+  TFd fd_;
+  int port_ = 0;
+};
+
+// A client socket connected to 127.0.0.1:port.
+TFd ConnectLoopback(int port);
+void SendAll(int fd, std::string_view bytes);
+std::string ReceiveSome(int fd, std::size_t count, std::chrono::milliseconds timeout = 2000ms);
+
+// Records events in the order they came, with the thread that raised them.
+class TRecordingEvents final : public IConnectionEvents {
+ public:
+  struct TEvent {
+    enum Kind { Data, Status, Error, Close } kind;
+    std::string data;
+    std::vector<LONG> codes;
+    HRESULT code = 0;
+    std::string text;
+  };
+
+  void OnData(std::string bytes) override;
+  void OnStatus(std::vector<LONG> codes) override;
+  void OnError(const TConnectorError& error) override;
+  void OnClose() override;
+
+  // Waits until the predicate holds for the events so far; false at the time-out.
+  bool WaitFor(const std::function<bool(const std::vector<TEvent>&)>& done,
+               std::chrono::milliseconds timeout = 3000ms);
+  bool WaitForData(std::size_t frames, std::chrono::milliseconds timeout = 3000ms);
+  bool WaitForStatus(LONG code, std::chrono::milliseconds timeout = 3000ms);
+  bool WaitForClose(std::chrono::milliseconds timeout = 3000ms);
+
+  std::vector<TEvent> Events() const;
+  std::vector<std::string> Frames() const;
+  std::vector<LONG> StatusCodes() const;
+  int Count(TEvent::Kind kind) const;
+  void Clear();
+
+ private:
+  void Add(TEvent e);
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<TEvent> events_;
+};
+
+// Passes every call to the system, except what a test scripts: a queue of results for
+// Read and Write (an errno to fail with, or a limit on the bytes a write takes), and modem
+// lines held in memory whose changes wake WaitModemChange.
+class TScriptedLineIo final : public ILineIo {
+ public:
+  struct TStep {
+    int err = 0;            // fail with this errno
+    std::size_t limit = 0;  // else take at most this many bytes (0: no limit)
+  };
+
+  ssize_t Read(int fd, void* buffer, std::size_t size) override;
+  ssize_t Write(int fd, const void* data, std::size_t size) override;
+  ssize_t Send(int fd, const void* data, std::size_t size) override;
+  int GetModemLines(int fd, int* lines) override;
+  int SetModemLines(int fd, int lines, bool on) override;
+  int WaitModemChange(int fd, int mask) override;
+  void InterruptWait(pthread_t thread) override;
+  int SendBreak(int fd, int durationMs) override;
+
+  void ScriptRead(TStep step);
+  void ScriptWrite(TStep step);
+  // Every write takes at most this many bytes from now on (0: no limit).
+  void LimitWrites(std::size_t bytes);
+  // Modem lines: off means the line has no modem control (GetModemLines fails ENOTTY).
+  void EnableModemLines(int initial);
+  void SetInputLines(int lines);  // as if the far end changed CTS, DSR, RI or DCD
+  void FailModemWait(int err);    // the next wait fails with this errno
+  int OutputLines() const;
+  int Reads() const;
+  int Writes() const;
+  std::vector<std::size_t> WriteSizes() const;
+
+ private:
+  std::optional<TStep> Next(std::deque<TStep>& queue);
+  ssize_t DoWrite(bool socket, int fd, const void* data, std::size_t size);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<TStep> reads_;
+  std::deque<TStep> writes_;
+  std::size_t writeLimit_ = 0;
+  bool modem_ = false;
+  int lines_ = 0;
+  unsigned generation_ = 0;
+  bool interrupted_ = false;
+  int waitError_ = 0;
+  int reads_count_ = 0;
+  int writes_count_ = 0;
+  std::vector<std::size_t> writeSizes_;
+};
+
+// Sets an environment variable for the scope of the object, restoring it afterwards.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, const std::optional<std::string>& value);
+  ~TScopedEnv();
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// A fresh directory under the test's temporary directory, removed at the end.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  const std::string& Path() const { return path_; }
+  std::string Write(const std::string& relative, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+// Settings for a serial port at `path`, 8N1 at 9600.
+TSettings SerialSettings(const std::string& path);
+TSettings ClientSettings(int port);
+TSettings ServerSettings(int port);
+
+// CPU time the process has used, for checking that nothing spins.
+std::chrono::microseconds ProcessCpuTime();
+
+}  // namespace connector::test
