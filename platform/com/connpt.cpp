@@ -1,0 +1,282 @@
+#include "connpt.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Enumerators over a snapshot taken when they were made; clones share the snapshot.
+class TEnumConnections final : public TComObject<IEnumConnections> {
+ public:
+  struct TEntry {
+    ComPtr<IUnknown> sink;
+    DWORD cookie;
+  };
+  using Snapshot = std::shared_ptr<const std::vector<TEntry>>;
+
+  TEnumConnections(Snapshot entries, size_t position)
+      : entries_(std::move(entries)), position_(position) {}
+
+  HRESULT Next(ULONG count, CONNECTDATA* connections, ULONG* fetched) override {
+    if (connections == nullptr || (fetched == nullptr && count != 1)) {
+      return E_POINTER;
+    }
+    ULONG n = 0;
+    for (; n < count && position_ < entries_->size(); ++n, ++position_) {
+      const TEntry& entry = (*entries_)[position_];
+      connections[n].pUnk = entry.sink.Get();
+      connections[n].pUnk->AddRef();
+      connections[n].dwCookie = entry.cookie;
+    }
+    if (fetched != nullptr) {
+      *fetched = n;
+    }
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    size_t left = entries_->size() - position_;
+    position_ += std::min<size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    position_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumConnections** clone) override {
+    return CreateObjectAs<TEnumConnections>(IID_IEnumConnections, reinterpret_cast<void**>(clone),
+                                            entries_, position_);
+  }
+
+ private:
+  Snapshot entries_;
+  size_t position_;
+};
+
+class TEnumConnectionPoints final : public TComObject<IEnumConnectionPoints> {
+ public:
+  using Snapshot = std::shared_ptr<const std::vector<ComPtr<IConnectionPoint>>>;
+
+  TEnumConnectionPoints(Snapshot points, size_t position)
+      : points_(std::move(points)), position_(position) {}
+
+  HRESULT Next(ULONG count, IConnectionPoint** points, ULONG* fetched) override {
+    if (points == nullptr || (fetched == nullptr && count != 1)) {
+      return E_POINTER;
+    }
+    ULONG n = 0;
+    for (; n < count && position_ < points_->size(); ++n, ++position_) {
+      points[n] = (*points_)[position_].Get();
+      points[n]->AddRef();
+    }
+    if (fetched != nullptr) {
+      *fetched = n;
+    }
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    size_t left = points_->size() - position_;
+    position_ += std::min<size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    position_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumConnectionPoints** clone) override {
+    return CreateObjectAs<TEnumConnectionPoints>(
+        IID_IEnumConnectionPoints, reinterpret_cast<void**>(clone), points_, position_);
+  }
+
+ private:
+  Snapshot points_;
+  size_t position_;
+};
+
+}  // namespace
+
+TConnectionPoint::TConnectionPoint(IConnectionPointContainer* container, REFIID events)
+    : events_(events), container_(container) {}
+
+HRESULT TConnectionPoint::GetConnectionInterface(IID* iid) {
+  if (iid == nullptr) {
+    return E_POINTER;
+  }
+  *iid = events_;
+  return S_OK;
+}
+
+HRESULT TConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
+  if (container == nullptr) {
+    return E_POINTER;
+  }
+  std::lock_guard lock(mutex_);
+  *container = container_;
+  if (container_ == nullptr) {
+    return E_UNEXPECTED;
+  }
+  container_->AddRef();
+  return S_OK;
+}
+
+HRESULT TConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
+  if (cookie == nullptr) {
+    return E_POINTER;
+  }
+  *cookie = 0;
+  if (sink == nullptr) {
+    return E_POINTER;
+  }
+  // Asked outside the lock: the sink's QueryInterface may call back into this point.
+  ComPtr<IDispatch> dispatch;
+  if (FAILED(sink->QueryInterface(events_, dispatch.ReceiveVoid())) &&
+      FAILED(sink->QueryInterface(IID_IDispatch, dispatch.ReceiveVoid()))) {
+    return CONNECT_E_CANNOTCONNECT;
+  }
+  if (dispatch == nullptr) {
+    return CONNECT_E_CANNOTCONNECT;
+  }
+  std::lock_guard lock(mutex_);
+  if (container_ == nullptr) {
+    return CONNECT_E_ADVISELIMIT;
+  }
+  auto inUse = [this](DWORD c) {
+    return std::any_of(sinks_.begin(), sinks_.end(), [c](const TSink& s) { return s.cookie == c; });
+  };
+  // Cookies count up and skip 0 and any still held, so a stale cookie never names a new sink
+  // until the count has gone all the way round.
+  DWORD next = lastCookie_;
+  do {
+    ++next;
+  } while (next == 0 || inUse(next));
+  try {
+    sinks_.push_back(TSink{next, std::move(dispatch)});
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  lastCookie_ = next;
+  *cookie = next;
+  return S_OK;
+}
+
+HRESULT TConnectionPoint::Unadvise(DWORD cookie) {
+  ComPtr<IDispatch> released;  // released after the lock, as it may call back
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(sinks_.begin(), sinks_.end(),
+                         [cookie](const TSink& s) { return s.cookie == cookie; });
+  if (cookie == 0 || it == sinks_.end()) {
+    return CONNECT_E_NOCONNECTION;
+  }
+  released = std::move(it->sink);
+  sinks_.erase(it);
+  return S_OK;
+}
+
+HRESULT TConnectionPoint::EnumConnections(IEnumConnections** connections) {
+  if (connections == nullptr) {
+    return E_POINTER;
+  }
+  *connections = nullptr;
+  try {
+    auto entries = std::make_shared<std::vector<TEnumConnections::TEntry>>();
+    std::lock_guard lock(mutex_);
+    for (const TSink& s : sinks_) {
+      entries->push_back({ComPtr<IUnknown>(s.sink.Get()), s.cookie});
+    }
+    return CreateObjectAs<TEnumConnections>(
+        IID_IEnumConnections, reinterpret_cast<void**>(connections),
+        TEnumConnections::Snapshot(std::move(entries)), size_t{0});
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT TConnectionPoint::Fire(DISPID event, DISPPARAMS* params) {
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  HRESULT first = S_OK;
+  for (const ComPtr<IDispatch>& sink : Sinks()) {
+    HRESULT hr = sink->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                              params != nullptr ? params : &none, nullptr, nullptr, nullptr);
+    if (FAILED(hr) && SUCCEEDED(first)) {
+      first = hr;
+    }
+  }
+  return first;
+}
+
+HRESULT TConnectionPoint::Fire(DISPID event, std::vector<VARIANT> args) {
+  std::reverse(args.begin(), args.end());
+  DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+  return Fire(event, &params);
+}
+
+std::vector<ComPtr<IDispatch>> TConnectionPoint::Sinks() const {
+  std::lock_guard lock(mutex_);
+  std::vector<ComPtr<IDispatch>> sinks;
+  sinks.reserve(sinks_.size());
+  for (const TSink& s : sinks_) {
+    sinks.push_back(s.sink);
+  }
+  return sinks;
+}
+
+bool TConnectionPoint::HasSinks() const {
+  std::lock_guard lock(mutex_);
+  return !sinks_.empty();
+}
+
+void TConnectionPoint::Disconnect() {
+  std::vector<TSink> released;
+  std::lock_guard lock(mutex_);
+  container_ = nullptr;
+  released.swap(sinks_);
+}
+
+TConnectionPoint* TConnectionPoints::Add(IConnectionPointContainer* container, REFIID events) {
+  points_.push_back(MakeObject<TConnectionPoint>(container, events));
+  return points_.back().Get();
+}
+
+TConnectionPoint* TConnectionPoints::Find(REFIID events) const {
+  for (const ComPtr<TConnectionPoint>& point : points_) {
+    if (point->EventInterface() == events) {
+      return point.Get();
+    }
+  }
+  return nullptr;
+}
+
+HRESULT TConnectionPoints::EnumConnectionPoints(IEnumConnectionPoints** points) const {
+  if (points == nullptr) {
+    return E_POINTER;
+  }
+  *points = nullptr;
+  try {
+    auto snapshot = std::make_shared<std::vector<ComPtr<IConnectionPoint>>>();
+    for (const ComPtr<TConnectionPoint>& point : points_) {
+      snapshot->push_back(ComPtr<IConnectionPoint>(point.Get()));
+    }
+    return CreateObjectAs<TEnumConnectionPoints>(
+        IID_IEnumConnectionPoints, reinterpret_cast<void**>(points),
+        TEnumConnectionPoints::Snapshot(std::move(snapshot)), size_t{0});
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT TConnectionPoints::FindConnectionPoint(REFIID riid, IConnectionPoint** point) const {
+  if (point == nullptr) {
+    return E_POINTER;
+  }
+  *point = Find(riid);
+  if (*point == nullptr) {
+    return CONNECT_E_NOCONNECTION;
+  }
+  (*point)->AddRef();
+  return S_OK;
+}
+
+void TConnectionPoints::DisconnectAll() {
+  for (const ComPtr<TConnectionPoint>& point : points_) {
+    point->Disconnect();
+  }
+}
