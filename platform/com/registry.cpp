@@ -1,0 +1,173 @@
+#include "registry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+std::string Trim(std::string_view text) {
+  size_t begin = text.find_first_not_of(" \t\r");
+  if (begin == std::string_view::npos) {
+    return {};
+  }
+  size_t end = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::vector<std::filesystem::path> SplitFolders(const char* list) {
+  std::vector<std::filesystem::path> folders;
+  std::string_view rest(list);
+  while (!rest.empty()) {
+    size_t colon = rest.find(':');
+    std::string_view folder = rest.substr(0, colon);
+    if (!folder.empty()) {
+      folders.emplace_back(std::string(folder));
+    }
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  return folders;
+}
+
+// The user's own folder: $XDG_DATA_HOME/vornic/com, the variable being ignored unless it is
+// an absolute path, as the base directory convention says.
+std::optional<std::filesystem::path> UserFolder() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') {
+    return std::filesystem::path(dataHome) / "vornic" / "com";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    return std::filesystem::path(home) / ".local" / "share" / "vornic" / "com";
+  }
+  return std::nullopt;
+}
+
+std::string Where(const std::filesystem::path& entry, int line) {
+  return "class registration entry " + entry.string() + " line " + std::to_string(line);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> ClassRegistryFolders() {
+  std::vector<std::filesystem::path> folders;
+  const char* list = std::getenv("VORNIC_COM_REGISTRY");
+  if (list != nullptr && list[0] != '\0') {
+    folders = SplitFolders(list);
+  } else if (auto user = UserFolder()) {
+    folders.push_back(*user);
+  }
+  folders.emplace_back(VORNIC_REGISTRY_DIR);
+  return folders;
+}
+
+std::string ClassRegistrationFileName(REFCLSID clsid) {
+  return GuidToString(clsid) + ".inproc";
+}
+
+HRESULT ReadClassRegistration(const std::filesystem::path& entry, REFCLSID clsid,
+                              TClassRegistration* registration, std::string* why) {
+  std::string ignored;
+  std::string& reason = why != nullptr ? *why : ignored;
+  std::error_code error;
+  if (std::filesystem::is_directory(entry, error)) {
+    reason = "cannot read the class registration entry " + entry.string() + ": it is a folder";
+    return REGDB_E_READREGDB;
+  }
+  std::ifstream in(entry);
+  if (!in) {
+    reason =
+        "cannot read the class registration entry " + entry.string() + ": " + std::strerror(errno);
+    return REGDB_E_READREGDB;
+  }
+  TClassRegistration result{clsid, entry, {}, {}, {}};
+  bool haveServer = false;
+  bool haveName = false;
+  bool haveModel = false;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::string text = Trim(line);
+    if (text.empty() || text[0] == '#') {
+      continue;
+    }
+    size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+      reason = Where(entry, number) + ": expected Key=Value, found \"" + text + "\"";
+      return REGDB_E_INVALIDVALUE;
+    }
+    std::string key = Trim(std::string_view(text).substr(0, equals));
+    std::string value = Trim(std::string_view(text).substr(equals + 1));
+    bool* seen = key == "InprocServer"     ? &haveServer
+                 : key == "Name"           ? &haveName
+                 : key == "ThreadingModel" ? &haveModel
+                                           : nullptr;
+    if (seen == nullptr) {
+      reason = Where(entry, number) + ": unknown key \"" + key +
+               "\" (known: InprocServer, Name, ThreadingModel)";
+      return REGDB_E_INVALIDVALUE;
+    }
+    if (*seen) {
+      reason = Where(entry, number) + ": " + key + " is given twice";
+      return REGDB_E_INVALIDVALUE;
+    }
+    *seen = true;
+    if (key == "InprocServer") {
+      if (value.empty()) {
+        reason = Where(entry, number) + ": InprocServer names no library";
+        return REGDB_E_INVALIDVALUE;
+      }
+      std::filesystem::path library(value);
+      result.library = library.is_absolute() ? library : entry.parent_path() / library;
+      result.library = result.library.lexically_normal();
+    } else if (key == "Name") {
+      result.name = value;
+    } else {
+      if (value != "Apartment" && value != "Free" && value != "Both") {
+        reason = Where(entry, number) + ": ThreadingModel \"" + value +
+                 "\" is not Apartment, Free or Both";
+        return REGDB_E_INVALIDVALUE;
+      }
+      result.threadingModel = value;
+    }
+  }
+  if (in.bad()) {
+    reason = "cannot read the class registration entry " + entry.string();
+    return REGDB_E_READREGDB;
+  }
+  if (!haveServer) {
+    reason = "class registration entry " + entry.string() + " has no InprocServer line";
+    return REGDB_E_INVALIDVALUE;
+  }
+  if (registration != nullptr) {
+    *registration = std::move(result);
+  }
+  return S_OK;
+}
+
+HRESULT LookupClassRegistration(REFCLSID clsid, TClassRegistration* registration,
+                                std::string* why) {
+  const std::string name = ClassRegistrationFileName(clsid);
+  std::string searched;
+  for (const std::filesystem::path& folder : ClassRegistryFolders()) {
+    std::filesystem::path entry = folder / name;
+    std::error_code error;
+    if (std::filesystem::exists(entry, error)) {
+      return ReadClassRegistration(entry, clsid, registration, why);
+    }
+    searched += (searched.empty() ? "" : ", ") + folder.string();
+  }
+  if (why != nullptr) {
+    *why = "class " + GuidToString(clsid) + " is not registered: no " + name + " in " + searched;
+  }
+  return REGDB_E_CLASSNOTREG;
+}
+
+std::optional<TClassRegistration> FindClassRegistration(REFCLSID clsid) {
+  TClassRegistration registration;
+  if (FAILED(LookupClassRegistration(clsid, &registration, nullptr))) {
+    return std::nullopt;
+  }
+  return registration;
+}

@@ -1,0 +1,201 @@
+#include "com/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "temp_registry.h"
+
+namespace {
+
+// {A1B2C3D4-0000-4ABC-8DEF-0123456789AB}
+constexpr CLSID kClass{
+    0xA1B2C3D4, 0x0000, 0x4ABC, {0x8D, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
+
+// Sets (or, with null, unsets) an environment variable for the length of a scope.
+class TEnvironment {
+ public:
+  TEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      previous_ = old;
+    }
+    Set(value);
+  }
+  ~TEnvironment() { Set(previous_ ? previous_->c_str() : nullptr); }
+
+ private:
+  void Set(const char* value) {
+    if (value != nullptr) {
+      ::setenv(name_, value, 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+TEST(ClassRegistry, EntryFileIsTheUpperCaseBracedId) {
+  EXPECT_EQ(ClassRegistrationFileName(kClass), "{A1B2C3D4-0000-4ABC-8DEF-0123456789AB}.inproc");
+}
+
+TEST(ClassRegistry, FoldersFollowTheEnvironment) {
+  const std::filesystem::path built = VORNIC_TEST_REGISTRY_DIR;
+  using Folders = std::vector<std::filesystem::path>;
+  struct Case {
+    const char* name;
+    const char* registry;
+    const char* dataHome;
+    const char* home;
+    Folders expected;
+  };
+  const Case cases[] = {
+      {"the platform's list, empty parts skipped",
+       ":/a::/b:",
+       "/data",
+       "/home/u",
+       {"/a", "/b", built}},
+      {"XDG data home", nullptr, "/data", "/home/u", {"/data/vornic/com", built}},
+      {"empty list counts as unset", "", "/data", "/home/u", {"/data/vornic/com", built}},
+      {"relative XDG data home is ignored",
+       nullptr,
+       "rel",
+       "/home/u",
+       {"/home/u/.local/share/vornic/com", built}},
+      {"default under home",
+       nullptr,
+       nullptr,
+       "/home/u",
+       {"/home/u/.local/share/vornic/com", built}},
+      {"no home at all", nullptr, nullptr, nullptr, {built}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEnvironment registry("VORNIC_COM_REGISTRY", c.registry);
+    TEnvironment dataHome("XDG_DATA_HOME", c.dataHome);
+    TEnvironment home("HOME", c.home);
+    EXPECT_EQ(ClassRegistryFolders(), c.expected);
+  }
+}
+
+TEST(ClassRegistry, ReadsAWellFormedEntry) {
+  TTempRegistry registry;
+  struct Case {
+    const char* name;
+    std::string content;
+    std::filesystem::path library;
+    std::string className;
+    std::string model;
+  };
+  const std::filesystem::path folder = registry.Folder();
+  const Case cases[] = {
+      {"absolute path", "InprocServer=/opt/vornic/libx.so\n", "/opt/vornic/libx.so", "", ""},
+      {"relative to the entry", "InprocServer=lib/libx.so\n", folder / "lib/libx.so", "", ""},
+      {"dots resolved", "InprocServer=./a/../libx.so\n", folder / "libx.so", "", ""},
+      {"all keys, comments, blanks, CRLF and spaces",
+       "# a comment\r\n\r\n  InprocServer = /x/liby.so \r\nName=Vornic connector\r\n"
+       "ThreadingModel=Apartment\r\n",
+       "/x/liby.so", "Vornic connector", "Apartment"},
+      {"no final newline", "ThreadingModel=Both\nInprocServer=/x/libz.so", "/x/libz.so", "",
+       "Both"},
+      {"a value may hold =", "InprocServer=/x/a=b.so\nName=x=y\n", "/x/a=b.so", "x=y", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path entry = registry.Register(kClass, c.content);
+    TClassRegistration reg;
+    std::string why;
+    ASSERT_EQ(ReadClassRegistration(entry, kClass, &reg, &why), S_OK) << why;
+    EXPECT_EQ(reg.clsid, kClass);
+    EXPECT_EQ(reg.entry, entry);
+    EXPECT_EQ(reg.library, c.library);
+    EXPECT_EQ(reg.name, c.className);
+    EXPECT_EQ(reg.threadingModel, c.model);
+  }
+}
+
+TEST(ClassRegistry, RefusesAMalformedEntryWithTheLine) {
+  TTempRegistry registry;
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string mentions;
+  };
+  const Case cases[] = {
+      {"empty file", "", "has no InprocServer line"},
+      {"comments only", "# nothing\n", "has no InprocServer line"},
+      {"misspelt key", "InprocSever=/x.so\n", "line 1: unknown key \"InprocSever\""},
+      {"no equals sign", "InprocServer=/x.so\nName Vornic\n", "line 2: expected Key=Value"},
+      {"key twice", "InprocServer=/x.so\n\nInprocServer=/y.so\n",
+       "line 3: InprocServer is given twice"},
+      {"no library named", "InprocServer=\n", "line 1: InprocServer names no library"},
+      {"unknown threading model", "InprocServer=/x.so\nThreadingModel=Neutral\n",
+       "line 2: ThreadingModel \"Neutral\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path entry = registry.Register(kClass, c.content);
+    TClassRegistration reg;
+    std::string why;
+    EXPECT_EQ(ReadClassRegistration(entry, kClass, &reg, &why), REGDB_E_INVALIDVALUE);
+    EXPECT_NE(why.find(c.mentions), std::string::npos) << why;
+    EXPECT_NE(why.find(entry.string()), std::string::npos) << why;
+  }
+}
+
+TEST(ClassRegistry, AnEntryThatCannotBeReadSaysWhy) {
+  TTempRegistry registry;
+  std::string why;
+  EXPECT_EQ(ReadClassRegistration(registry.Folder() / "missing.inproc", kClass, nullptr, &why),
+            REGDB_E_READREGDB);
+  EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+
+  std::filesystem::create_directory(registry.Folder() / ClassRegistrationFileName(kClass));
+  EXPECT_EQ(LookupClassRegistration(kClass, nullptr, &why), REGDB_E_READREGDB);
+  EXPECT_NE(why.find("is a folder"), std::string::npos) << why;
+}
+
+TEST(ClassRegistry, LookupTakesTheFirstFolderThatHasTheEntry) {
+  TTempRegistry first;
+  TTempRegistry second;
+  const std::string both = first.Folder().string() + ":" + second.Folder().string();
+  TEnvironment list("VORNIC_COM_REGISTRY", both.c_str());
+
+  second.Register(kClass, "InprocServer=/second.so\n");
+  TClassRegistration reg;
+  ASSERT_EQ(LookupClassRegistration(kClass, &reg, nullptr), S_OK);
+  EXPECT_EQ(reg.library, "/second.so");
+
+  first.Register(kClass, "InprocServer=/first.so\n");
+  ASSERT_EQ(LookupClassRegistration(kClass, &reg, nullptr), S_OK);
+  EXPECT_EQ(reg.library, "/first.so") << "entries are read when asked for, not cached";
+
+  first.Register(kClass, "broken\n");
+  std::string why;
+  EXPECT_EQ(LookupClassRegistration(kClass, &reg, &why), REGDB_E_INVALIDVALUE)
+      << "a broken entry is reported, not skipped";
+  EXPECT_FALSE(FindClassRegistration(kClass).has_value());
+}
+
+TEST(ClassRegistry, UnregisteredClassNamesTheFoldersSearched) {
+  TTempRegistry registry;
+  std::string why;
+  EXPECT_EQ(LookupClassRegistration(kClass, nullptr, &why), REGDB_E_CLASSNOTREG);
+  EXPECT_NE(why.find("{A1B2C3D4-0000-4ABC-8DEF-0123456789AB}"), std::string::npos) << why;
+  EXPECT_NE(why.find(registry.Folder().string()), std::string::npos) << why;
+  EXPECT_NE(why.find(VORNIC_TEST_REGISTRY_DIR), std::string::npos) << why;
+  EXPECT_FALSE(FindClassRegistration(kClass).has_value());
+}
+
+TEST(ClassRegistry, FindTellsWhereAClassIsRegistered) {
+  TTempRegistry registry;
+  std::filesystem::path entry =
+      registry.Register(kClass, "InprocServer=libv.so\nName=Vornic connector\n");
+  auto found = FindClassRegistration(kClass);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->entry, entry);
+  EXPECT_EQ(found->library, registry.Folder() / "libv.so");
+  EXPECT_EQ(found->name, "Vornic connector");
+}
+
+}  // namespace
