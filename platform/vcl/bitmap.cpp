@@ -130,3 +130,80 @@ TBitmapData BitmapFromPaletteText(std::string_view text) {
   }
   return bitmap;
 }
+
+TBitmapData BitmapFrom16ColorBytes(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kHeader = 4 + 16 * 3;
+  if (bytes.size() < kHeader) {
+    throw EConvertError("A 16-colour picture needs at least " + std::to_string(kHeader) +
+                        " bytes, this one has " + std::to_string(bytes.size()));
+  }
+  TBitmapData bitmap;
+  bitmap.Width = bytes[0] | (bytes[1] << 8);
+  bitmap.Height = bytes[2] | (bytes[3] << 8);
+  const std::size_t rowBytes = (static_cast<std::size_t>(bitmap.Width) + 1) / 2;
+  const std::size_t expected = kHeader + rowBytes * static_cast<std::size_t>(bitmap.Height);
+  if (bitmap.Width == 0 || bitmap.Height == 0 || bytes.size() != expected) {
+    throw EConvertError("A 16-colour picture of " + std::to_string(bitmap.Width) + " x " +
+                        std::to_string(bitmap.Height) + " pixels has " + std::to_string(expected) +
+                        " bytes, this one has " + std::to_string(bytes.size()));
+  }
+  std::array<std::uint32_t, 16> palette{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    palette[i] = 0xFF000000u | (std::uint32_t{bytes[4 + i * 3]} << 16) |
+                 (std::uint32_t{bytes[5 + i * 3]} << 8) | bytes[6 + i * 3];
+  }
+  bitmap.Pixels.reserve(static_cast<std::size_t>(bitmap.Width) *
+                        static_cast<std::size_t>(bitmap.Height));
+  for (int y = 0; y < bitmap.Height; ++y) {
+    const std::uint8_t* row = bytes.data() + kHeader + rowBytes * static_cast<std::size_t>(y);
+    for (int x = 0; x < bitmap.Width; ++x) {
+      const std::uint8_t pair = row[x / 2];
+      bitmap.Pixels.push_back(palette[x % 2 == 0 ? pair >> 4 : pair & 0x0F]);
+    }
+  }
+  return bitmap;
+}
+
+std::vector<std::uint8_t> BitmapTo16ColorBytes(const TBitmapData& bitmap) {
+  if (bitmap.Width <= 0 || bitmap.Height <= 0 || bitmap.Width > 0xFFFF || bitmap.Height > 0xFFFF) {
+    throw EConvertError("A 16-colour picture is 1 to 65535 pixels wide and high");
+  }
+  std::vector<std::uint32_t> palette;
+  auto indexOf = [&](std::uint32_t argb) {
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      if (palette[i] == argb) {
+        return static_cast<std::uint8_t>(i);
+      }
+    }
+    if (palette.size() == 16) {
+      throw EConvertError("The picture has more than 16 colours");
+    }
+    palette.push_back(argb);
+    return static_cast<std::uint8_t>(palette.size() - 1);
+  };
+  const std::size_t rowBytes = (static_cast<std::size_t>(bitmap.Width) + 1) / 2;
+  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(bitmap.Height));
+  for (int y = 0; y < bitmap.Height; ++y) {
+    for (int x = 0; x < bitmap.Width; ++x) {
+      const std::uint8_t index = indexOf(bitmap.Pixel(x, y) | 0xFF000000u);
+      std::uint8_t& pair =
+          pixels[rowBytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 2)];
+      pair = static_cast<std::uint8_t>(x % 2 == 0 ? (pair & 0x0F) | (index << 4)
+                                                  : (pair & 0xF0) | index);
+    }
+  }
+  palette.resize(16, 0xFF000000u);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(4 + 48 + pixels.size());
+  bytes.push_back(static_cast<std::uint8_t>(bitmap.Width & 0xFF));
+  bytes.push_back(static_cast<std::uint8_t>(bitmap.Width >> 8));
+  bytes.push_back(static_cast<std::uint8_t>(bitmap.Height & 0xFF));
+  bytes.push_back(static_cast<std::uint8_t>(bitmap.Height >> 8));
+  for (std::uint32_t argb : palette) {
+    bytes.push_back(static_cast<std::uint8_t>((argb >> 16) & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>((argb >> 8) & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(argb & 0xFF));
+  }
+  bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+  return bytes;
+}

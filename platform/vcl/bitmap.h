@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,3 +27,13 @@ struct TBitmapData {
 // Blanks and line breaks between the tokens are free; '#' starts a comment to the line's end.
 // Throws EConvertError naming what is wrong.
 TBitmapData BitmapFromPaletteText(std::string_view text);
+
+// Reads a 16-colour picture from bytes, the form a window description stores it in:
+//   width and height, 16 bits little-endian each;
+//   16 palette entries of three bytes R, G, B;
+//   height rows of (width + 1) / 2 bytes, two pixels per byte, the left one in the high
+//   nibble, so that the hex digits of a row are the palette indices of its pixels.
+// The size must match exactly. Throws EConvertError naming what is wrong.
+TBitmapData BitmapFrom16ColorBytes(std::span<const std::uint8_t> bytes);
+// The inverse, for pictures of at most 16 colours; throws EConvertError for more.
+std::vector<std::uint8_t> BitmapTo16ColorBytes(const TBitmapData& bitmap);

@@ -19,7 +19,7 @@
 //    bounds are its outer frame on the screen. The peer scales to the screen's resolution.
 //  - Text is UTF-8. Text positions (selection start and length) are byte offsets into the
 //    control's Text and always fall on character boundaries; the peer converts them to its
-//    own units. Line breaks in a memo are "\n" ("\r\n" and "\r" are shown as breaks too).
+//    own units. Line breaks in a memo are "\n"; a "\r" right before one belongs to it.
 //  - Font heights are design pixels, see TFontData.
 #pragma once
 
@@ -44,17 +44,21 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 
 // What a peer reports back to its control. Each call runs on the main thread, from the
 // backend's loop, and may run arbitrary handlers (which may destroy the control: a peer
-// must not touch itself after a report returns unless it checks it still exists).
+// must not touch itself after a report returns unless it checks it still exists). No
+// exception leaves a report: vcl hands a handler's exception to the application's default
+// error box.
 class IPeerEvents {
  public:
-  // A button was pressed, or a check box toggled by the user (after PeerCheckedChanged).
+  // A button was pressed (a check box reports PeerCheckedChanged instead).
   virtual void PeerClick() = 0;
   // The user changed the text of an edit, a memo or an editable combo box; the full text.
   virtual void PeerTextEdited(std::string text) = 0;
   // The user moved the caret or the selection of an edit or a memo (bytes, see above).
   virtual void PeerSelectionEdited(std::size_t start, std::size_t length) = 0;
-  // The user picked an item of a list box or combo box (-1: none).
+  // The user picked an item of a list box or combo box (-1: none). An editable combo box
+  // reports the text that comes with the item through PeerTextEdited first.
   virtual void PeerItemSelected(int index) = 0;
+  // The user toggled a check box.
   virtual void PeerCheckedChanged(bool checked) = 0;
   // A form's close button or the window manager asked the form to close. vcl decides; the
   // peer does not hide or destroy anything by itself.

@@ -1,0 +1,6 @@
+// The build-time checker for window descriptions made of vcl's own classes.
+#include "vcl/form_reader.h"
+
+int main(int argc, char** argv) {
+  return FormCheckMain(argc, argv);
+}
