@@ -347,8 +347,9 @@ int TScriptedLineIo::WaitModemChange(int, int) {
     errno = ENOTTY;
     return -1;
   }
-  unsigned seen = generation_;
-  changed_.wait(lock, [&] { return generation_ != seen || interrupted_ || waitError_ != 0; });
+  // A change made while the watcher was busy with the last one counts too.
+  changed_.wait(lock, [&] { return generation_ != seen_ || interrupted_ || waitError_ != 0; });
+  seen_ = generation_;
   if (waitError_ != 0) {
     errno = std::exchange(waitError_, 0);
     return -1;

@@ -143,6 +143,7 @@ class TScriptedLineIo final : public ILineIo {
   bool modem_ = false;
   int lines_ = 0;
   unsigned generation_ = 0;
+  unsigned seen_ = 0;
   bool interrupted_ = false;
   int waitError_ = 0;
   int reads_count_ = 0;

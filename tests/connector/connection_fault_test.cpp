@@ -1,0 +1,164 @@
+// Faults and modem lines that a pty cannot produce, fed through the line-I/O seam.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "VORNIC2Lib_TLB/IVornic.h"
+#include "connection.h"
+#include "fixtures.h"
+#include "status.h"
+
+namespace connector {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TPty;
+using test::TRecordingEvents;
+using test::TScriptedLineIo;
+using Event = TRecordingEvents::TEvent;
+
+class LineFaultTest : public ::testing::Test {
+ protected:
+  TConnectionOptions Options() {
+    TConnectionOptions o;
+    o.io = &io_;
+    return o;
+  }
+
+  TPty pty_;
+  TScriptedLineIo io_;
+  TRecordingEvents events_;
+  TSettings settings_ = test::SerialSettings(pty_.SlavePath());
+};
+
+TEST_F(LineFaultTest, InterruptedAndEmptyReadsAreRetried) {
+  io_.ScriptRead({EINTR});
+  io_.ScriptRead({EAGAIN});
+  io_.ScriptRead({EINTR});
+  TConnection connection(events_, Options());
+  connection.Open(settings_);
+  pty_.Send("a");
+  std::this_thread::sleep_for(50ms);
+  pty_.Send("bc");
+  std::string got;
+  for (int i = 0; i < 20 && got.size() < 3; ++i) {
+    got += connection.Read(3 - static_cast<LONG>(got.size()), 200);
+  }
+  EXPECT_EQ(got, "abc");
+  EXPECT_EQ(events_.Count(Event::Error), 0);
+  EXPECT_TRUE(connection.IsOpen());
+}
+
+TEST_F(LineFaultTest, ReadErrorEndsTheConnectionOnce) {
+  io_.ScriptRead({EIO});
+  TConnection connection(events_, Options());
+  connection.Open(settings_);
+  pty_.Send("x");  // wakes the thread, whose read then fails
+  ASSERT_TRUE(events_.WaitForClose());
+  EXPECT_EQ(events_.Count(Event::Error), 1);
+  EXPECT_EQ(events_.Count(Event::Close), 1);
+  std::vector<Event> all = events_.Events();
+  TErrorKind kind;
+  int err = 0;
+  ASSERT_TRUE(DecodeErrorCode(all[1].code, &kind, &err));
+  EXPECT_EQ(kind, TErrorKind::DeviceLost);
+  EXPECT_EQ(err, EIO);
+  int reads = io_.Reads();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(io_.Reads(), reads);
+  EXPECT_FALSE(connection.IsOpen());
+}
+
+TEST_F(LineFaultTest, ShortWritesAreCompleted) {
+  io_.LimitWrites(3);
+  TConnection connection(events_, Options());
+  connection.Open(settings_);
+  EXPECT_EQ(connection.Write(10, 1000, "0123456789"), 10);
+  EXPECT_EQ(pty_.Receive(10), "0123456789");
+  EXPECT_EQ(io_.WriteSizes(), (std::vector<std::size_t>{3, 3, 3, 1}));
+}
+
+TEST_F(LineFaultTest, InterruptedAndFullWritesAreRetried) {
+  io_.ScriptWrite({EINTR});
+  io_.ScriptWrite({EAGAIN});
+  io_.ScriptWrite({0, 2});
+  TConnection connection(events_, Options());
+  connection.Open(settings_);
+  EXPECT_EQ(connection.Write(5, 1000, "hello"), 5);
+  EXPECT_EQ(pty_.Receive(5), "hello");
+}
+
+TEST_F(LineFaultTest, WriteErrorSaysHowFarItGot) {
+  io_.ScriptWrite({0, 2});
+  io_.ScriptWrite({EIO});
+  TConnection connection(events_, Options());
+  connection.Open(settings_);
+  try {
+    connection.Write(5, 1000, "hello");
+    FAIL();
+  } catch (const TConnectorError& e) {
+    EXPECT_EQ(e.Kind(), TErrorKind::Write);
+    EXPECT_EQ(e.Errno(), EIO);
+    EXPECT_NE(std::string(e.what()).find("2 of 5 bytes"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(LineFaultTest, ModemLineChangesRaiseStatus) {
+  io_.EnableModemLines(TIOCM_DSR);
+  TConnection connection(events_, Options());
+  connection.Open(settings_);
+  io_.SetInputLines(TIOCM_DSR | TIOCM_CTS | TIOCM_CD);
+  ASSERT_TRUE(events_.WaitForStatus(stDcdOn));
+  io_.SetInputLines(TIOCM_CD | TIOCM_RNG);
+  ASSERT_TRUE(events_.WaitForStatus(stRingOn));
+  std::vector<Event> all = events_.Events();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1].codes, (std::vector<LONG>{stCtsOn, stDcdOn}));
+  EXPECT_EQ(all[2].codes, (std::vector<LONG>{stCtsOff, stDsrOff, stRingOn}));
+  EXPECT_EQ(connection.ModemStatus(), VornicModemLine::DCD | VornicModemLine::RI);
+  connection.Close();  // the watcher is woken and joined
+  EXPECT_EQ(events_.StatusCodes().back(), stClosed);
+}
+
+TEST_F(LineFaultTest, OutputLinesFollowTheCalls) {
+  io_.EnableModemLines(0);
+  settings_.dtrDefault = true;
+  TConnection connection(events_, Options());
+  connection.Open(settings_);
+  EXPECT_EQ(io_.OutputLines(), TIOCM_DTR);
+  connection.SetRts(true);
+  connection.SetDtr(false);
+  EXPECT_EQ(io_.OutputLines(), TIOCM_RTS);
+  EXPECT_EQ(connection.ModemStatus(), VornicModemLine::RTS);
+  EXPECT_NO_THROW(connection.SendBreak(5));
+}
+
+TEST_F(LineFaultTest, FailingModemWaitStopsWatchingQuietly) {
+  io_.EnableModemLines(0);
+  TConnection connection(events_, Options());
+  connection.Open(settings_);
+  io_.FailModemWait(EIO);
+  std::this_thread::sleep_for(50ms);
+  io_.SetInputLines(TIOCM_CTS);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(events_.StatusCodes(), std::vector<LONG>{stOpened});
+  EXPECT_EQ(events_.Count(Event::Error), 0);
+  EXPECT_TRUE(connection.IsOpen());
+  connection.Close();
+}
+
+TEST(SystemModemWaitTest, CloseWakesAWatcherBlockedInTheKernel) {
+  // A pty has no TIOCMIWAIT, so this only shows that the real seam answers at once and
+  // Close does not hang.
+  TPty pty;
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(test::SerialSettings(pty.SlavePath()));
+  connection.Close();
+  EXPECT_EQ(events.StatusCodes(), (std::vector<LONG>{stOpened, stClosed}));
+}
+
+}  // namespace
+}  // namespace connector
