@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,11 @@ struct TClassTable {
   std::mutex mutex;
   std::vector<TRegisteredClass> classes;  // guarded by mutex
   DWORD lastCookie = 0;                   // guarded by mutex
-  // Entry points of the libraries loaded so far, by path; guarded by mutex.
+
+  // Held while a library loads. Recursive, and apart from `mutex`, because a library's
+  // static constructors may themselves register or create classes.
+  std::recursive_mutex loadMutex;
+  // Entry points of the libraries loaded so far, by path; guarded by loadMutex.
   std::map<std::string, DllGetClassObjectFunction> libraries;
 };
 
@@ -57,7 +62,7 @@ ComPtr<IUnknown> RegisteredFactory(REFCLSID clsid, DWORD clsctx) {
 HRESULT EntryPointOf(const TClassRegistration& registration, DllGetClassObjectFunction* entry) {
   const std::string path = registration.library.string();
   TClassTable& table = Table();
-  std::lock_guard lock(table.mutex);
+  std::lock_guard lock(table.loadMutex);
   auto known = table.libraries.find(path);
   if (known != table.libraries.end()) {
     *entry = known->second;
@@ -87,61 +92,7 @@ HRESULT EntryPointOf(const TClassRegistration& registration, DllGetClassObjectFu
   return S_OK;
 }
 
-}  // namespace
-
-HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD clsctx, DWORD flags,
-                              DWORD* cookie) {
-  (void)flags;  // every registration serves any number of creations
-  if (cookie == nullptr || factory == nullptr) {
-    return E_INVALIDARG;
-  }
-  *cookie = 0;
-  if (!CoIsThreadInitialized()) {
-    return CO_E_NOTINITIALIZED;
-  }
-  TClassTable& table = Table();
-  std::lock_guard lock(table.mutex);
-  DWORD next = table.lastCookie;
-  auto inUse = [&table](DWORD c) {
-    for (const TRegisteredClass& r : table.classes) {
-      if (r.cookie == c) {
-        return true;
-      }
-    }
-    return false;
-  };
-  do {
-    ++next;
-  } while (next == 0 || inUse(next));
-  table.classes.push_back({next, clsid, clsctx, ComPtr<IUnknown>(factory)});
-  table.lastCookie = next;
-  *cookie = next;
-  return S_OK;
-}
-
-HRESULT CoRevokeClassObject(DWORD cookie) {
-  ComPtr<IUnknown> released;  // after the lock: its Release may call back in here
-  TClassTable& table = Table();
-  std::lock_guard lock(table.mutex);
-  for (auto it = table.classes.begin(); it != table.classes.end(); ++it) {
-    if (it->cookie == cookie && cookie != 0) {
-      released = std::move(it->factory);
-      table.classes.erase(it);
-      return S_OK;
-    }
-  }
-  return CO_E_OBJNOTREG;
-}
-
-HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void* serverInfo, REFIID riid,
-                         void** object) {
-  if (object == nullptr) {
-    return E_POINTER;
-  }
-  *object = nullptr;
-  if (serverInfo != nullptr) {
-    return E_INVALIDARG;
-  }
+HRESULT GetClassObject(REFCLSID clsid, DWORD clsctx, REFIID riid, void** object) {
   if (!CoIsThreadInitialized()) {
     return Fail(CO_E_NOTINITIALIZED, "class " + GuidToString(clsid) +
                                          " was asked for on a thread that has not called "
@@ -174,6 +125,72 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void* serverInfo, REFIID 
                         GuidToString(clsid) + ": " + HResultText(hr));
   }
   return hr;
+}
+
+}  // namespace
+
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD clsctx, DWORD flags,
+                              DWORD* cookie) {
+  (void)flags;  // every registration serves any number of creations
+  if (cookie == nullptr || factory == nullptr) {
+    return E_INVALIDARG;
+  }
+  *cookie = 0;
+  if (!CoIsThreadInitialized()) {
+    return CO_E_NOTINITIALIZED;
+  }
+  TClassTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  DWORD next = table.lastCookie;
+  auto inUse = [&table](DWORD c) {
+    for (const TRegisteredClass& r : table.classes) {
+      if (r.cookie == c) {
+        return true;
+      }
+    }
+    return false;
+  };
+  do {
+    ++next;
+  } while (next == 0 || inUse(next));
+  try {
+    table.classes.push_back({next, clsid, clsctx, ComPtr<IUnknown>(factory)});
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  table.lastCookie = next;
+  *cookie = next;
+  return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie) {
+  ComPtr<IUnknown> released;  // after the lock: its Release may call back in here
+  TClassTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  for (auto it = table.classes.begin(); it != table.classes.end(); ++it) {
+    if (it->cookie == cookie && cookie != 0) {
+      released = std::move(it->factory);
+      table.classes.erase(it);
+      return S_OK;
+    }
+  }
+  return CO_E_OBJNOTREG;
+}
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void* serverInfo, REFIID riid,
+                         void** object) {
+  if (object == nullptr) {
+    return E_POINTER;
+  }
+  *object = nullptr;
+  if (serverInfo != nullptr) {
+    return E_INVALIDARG;
+  }
+  try {
+    return GetClassObject(clsid, clsctx, riid, object);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID riid,

@@ -119,8 +119,14 @@ HRESULT ReadClassRegistration(const std::filesystem::path& entry, REFCLSID clsid
         return REGDB_E_INVALIDVALUE;
       }
       std::filesystem::path library(value);
-      result.library = library.is_absolute() ? library : entry.parent_path() / library;
-      result.library = result.library.lexically_normal();
+      if (library.is_relative()) {
+        // A relative folder in the search list is taken from the working directory, and
+        // dlopen must get a path, never a bare name it would look up on its own.
+        std::error_code ignored;
+        std::filesystem::path folder = std::filesystem::absolute(entry.parent_path(), ignored);
+        library = folder / library;
+      }
+      result.library = library.lexically_normal();
     } else if (key == "Name") {
       result.name = value;
     } else {

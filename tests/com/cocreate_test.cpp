@@ -238,6 +238,22 @@ TEST_F(CoCreate, RelativeLibraryPathResolvesAgainstTheEntry) {
       << Description();
 }
 
+TEST_F(CoCreate, ALibraryMayRegisterClassesWhileItLoads) {
+  registry_.Register(kSelfRegisteringClsid,
+                     std::string("InprocServer=") + VORNIC_TEST_SELFREGISTER + "\n");
+  ComPtr<IPersist> object;
+  ASSERT_EQ(CoCreateInstance(kSelfRegisteringClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
+                             object.ReceiveVoid()),
+            S_OK)
+      << Description();
+  EXPECT_EQ(ClassOf(object.Get()), kSelfRegisteringClsid);
+  ComPtr<IPersist> registered;
+  ASSERT_EQ(CoCreateInstance(kRegisteredOnLoadClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
+                             registered.ReceiveVoid()),
+            S_OK);
+  EXPECT_EQ(ClassOf(registered.Get()), kRegisteredOnLoadClsid);
+}
+
 TEST_F(CoCreate, ServerThatThrowsInCreationGivesErrorInfo) {
   registry_.Register(kTestServerThrowingClsid,
                      std::string("InprocServer=") + VORNIC_TEST_SERVER + "\n");
@@ -261,7 +277,8 @@ TEST_F(CoCreate, LibraryWithoutTheClassSaysSo) {
 }
 
 TEST_F(CoCreate, LibraryFailuresSayWhy) {
-  const std::filesystem::path notALibrary = registry_.Write("not-a-library.so", std::string(256, 'x'));
+  const std::filesystem::path notALibrary =
+      registry_.Write("not-a-library.so", std::string(256, 'x'));
   struct Case {
     const char* name;
     std::string library;

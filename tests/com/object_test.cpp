@@ -141,7 +141,7 @@ TEST(ComObject, RefusesOtherInterfacesAndNullSlots) {
   int destroyed = 0;
   ComPtr<TSample> object = MakeObject<TSample>(&destroyed);
   void* answer = reinterpret_cast<void*>(0x1);
-  EXPECT_EQ(object->QueryInterface(IID_IMissing, &answer), E_NOINTERFACE);
+  EXPECT_EQ(object->QueryInterface(IIDOf<IMissing>(), &answer), E_NOINTERFACE);
   EXPECT_EQ(answer, nullptr);
   EXPECT_EQ(object->QueryInterface(IID_IDispatch, &answer), E_NOINTERFACE);
   EXPECT_EQ(object->QueryInterface(IID_IBase, nullptr), E_POINTER);

@@ -177,6 +177,20 @@ TEST(ClassRegistry, LookupTakesTheFirstFolderThatHasTheEntry) {
   EXPECT_FALSE(FindClassRegistration(kClass).has_value());
 }
 
+TEST(ClassRegistry, RelativeFoldersGiveAnAbsoluteLibraryPath) {
+  TTempRegistry registry;
+  const std::filesystem::path relative =
+      std::filesystem::relative(registry.Folder(), std::filesystem::current_path());
+  ASSERT_TRUE(relative.is_relative());
+  TEnvironment list("VORNIC_COM_REGISTRY", relative.c_str());
+  registry.Register(kClass, "InprocServer=libv.so\n");
+  TClassRegistration reg;
+  std::string why;
+  ASSERT_EQ(LookupClassRegistration(kClass, &reg, &why), S_OK) << why;
+  EXPECT_TRUE(reg.library.is_absolute()) << reg.library;
+  EXPECT_EQ(reg.library, registry.Folder() / "libv.so");
+}
+
 TEST(ClassRegistry, UnregisteredClassNamesTheFoldersSearched) {
   TTempRegistry registry;
   std::string why;

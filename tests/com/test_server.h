@@ -23,3 +23,12 @@ inline constexpr CLSID kTestUnknownClsid{
 
 // The message the throwing class's constructor throws.
 inline constexpr const char* kTestServerThrowMessage = "the fixture refuses to be created";
+
+// The self-registering fixture's class, served through its entry, and the class its static
+// constructor registers in-process while the library loads.
+// {5E1F0A10-7C2B-4D3E-9F40-112233445505}
+inline constexpr CLSID kSelfRegisteringClsid{
+    0x5E1F0A10, 0x7C2B, 0x4D3E, {0x9F, 0x40, 0x11, 0x22, 0x33, 0x44, 0x55, 0x05}};
+// {5E1F0A10-7C2B-4D3E-9F40-112233445506}
+inline constexpr CLSID kRegisteredOnLoadClsid{
+    0x5E1F0A10, 0x7C2B, 0x4D3E, {0x9F, 0x40, 0x11, 0x22, 0x33, 0x44, 0x55, 0x06}};
