@@ -40,8 +40,9 @@ class TApartment {
   static std::shared_ptr<TApartment> Current();
 
   // Queues a call for the owner thread. Safe from any thread; it takes a short lock and, when
-  // the queue was empty, one write to the wake descriptor. False once the apartment is gone
-  // (the call is then dropped), and for an empty function.
+  // the queue was empty, one write to the wake descriptor. False once the apartment is gone,
+  // and for an empty function: the call is then destroyed at once, on the calling thread, so
+  // what it captured is released there.
   bool Post(std::function<void()> call);
 
   // Runs, on the owner thread, the calls that were queued when it started, oldest first;
