@@ -21,8 +21,7 @@ void TWrappedText::Replace(qsizetype pos, qsizetype removed, QStringView inserte
   if (removed == 0 && inserted.isEmpty()) {
     return;
   }
-  // A "\r" at the end may become half of a "\r\n", which changes the line before the tail.
-  const bool append = pos == oldSize && removed == 0 && !(oldSize > 0 && text_.back() == u'\r');
+  const bool append = pos == oldSize && removed == 0;
   text_.replace(pos, removed, inserted.data(), inserted.size());
   const qsizetype delta = inserted.size() - removed;
   if (pos == 0 && removed == oldSize) {
@@ -83,10 +82,9 @@ TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
   while (i < size) {
     const QChar c = text_[i];
     if (c == u'\n') {
-      return {{start, i - start}, i + 1, false, x};
-    }
-    if (c == u'\r') {
-      return {{start, i - start}, i + 1 < size && text_[i + 1] == u'\n' ? i + 2 : i + 1, false, x};
+      // A "\r" right before the "\n" belongs to the break.
+      const qsizetype end = i > start && text_[i - 1] == u'\r' ? i - 1 : i;
+      return {{start, end - start}, i + 1, false, x};
     }
     qsizetype units = 1;
     char32_t code = c.unicode();
@@ -106,7 +104,8 @@ TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
       lastBreak = ++i;
       continue;
     }
-    const qreal advance = widths_.Advance(code);
+    // A lone "\r" is drawn as nothing.
+    const qreal advance = c == u'\r' ? 0 : widths_.Advance(code);
     if (wrap && x + advance > wrapWidth_ && i > start) {
       const qsizetype end = lastBreak > start ? lastBreak : i;
       return {{start, end - start}, end, false, wrapWidth_};

@@ -1,6 +1,7 @@
-// A memo's text and its lines as drawn: broken at "\n", "\r\n" and "\r", and wrapped to a
-// width at blanks (or inside a word that is wider than a line). The text itself never gets
-// a break of its own; the lines are only offsets into it.
+// A memo's text and its lines as drawn: broken at "\n" (a "\r" right before it belongs to
+// the break; a lone one is drawn as nothing) and wrapped to a width at blanks, or inside a
+// word that is wider than a line. The text itself never gets a break of its own; the lines
+// are only offsets into it.
 //
 // A change re-wraps from the line before it only until the new line starts meet the old
 // ones again, so appending touches the last line and what is added, whatever the length of

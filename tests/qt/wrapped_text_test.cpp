@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qstring_printer.h"
+
 #include <QString>
 #include <random>
 #include <string>
@@ -59,9 +61,11 @@ TEST_P(WrappedTextLines, BreaksWhereExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrappedTextLines,
-    testing::Values(TWrapCase{u"", 10, {""}}, TWrapCase{u"a\nb\r\nc\rd", 10, {"a", "b", "c", "d"}},
+    testing::Values(TWrapCase{u"", 10, {""}}, TWrapCase{u"a\nb\r\nc\rd", 10, {"a", "b", "c\rd"}},
                     TWrapCase{u"ab\n", 10, {"ab", ""}}, TWrapCase{u"\r\n\r\n", 10, {"", "", ""}},
-                    TWrapCase{u"\n\r", 10, {"", "", ""}},
+                    TWrapCase{u"\n\r", 10, {"", "\r"}},
+                    // A lone "\r" takes no room.
+                    TWrapCase{u"ab\rcd\ref", 6, {"ab\rcd\ref"}},
                     // Blanks hang at the end of the line they follow.
                     TWrapCase{u"aaa bbb ccc", 5, {"aaa ", "bbb ", "ccc"}},
                     TWrapCase{u"aaa    bbb", 5, {"aaa    ", "bbb"}},
@@ -82,7 +86,7 @@ TEST(WrappedText, CrLfSplitAcrossAppendsIsOneBreak) {
   TWrappedText text(widths);
   text.SetWrapWidth(10);
   text.Append(u"ab\r");
-  EXPECT_EQ(LinesOf(text), (std::vector<QString>{"ab", ""}));
+  EXPECT_EQ(LinesOf(text), (std::vector<QString>{"ab\r"}));
   text.Append(u"\ncd");
   EXPECT_EQ(LinesOf(text), (std::vector<QString>{"ab", "cd"}));
   EXPECT_EQ(text.Text(), "ab\r\ncd");
