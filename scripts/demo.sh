@@ -1,15 +1,87 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the demo window.
+# Installs what is missing, builds, and runs the demo window talking to the simulated
+# instrument (or to the port the user mapped COM1 to). Without a display it runs the window
+# under Xvfb, saves a screenshot and says where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 bash scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 
-demo=build/release/bin/vornic-demo
-if [ ! -x "$demo" ]; then
-  echo "The demo window is not built yet: $demo does not exist." >&2
+bin=$root/build/release/bin
+if [ ! -x "$bin/vornic-demo" ]; then
+  echo "The demo window is not built yet: $bin/vornic-demo does not exist." >&2
   exit 1
 fi
-exec "$demo"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vornic-demo.XXXXXX")
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# COM1 as the control maps it: the environment first, then the user's device file.
+com1_mapping() {
+  if [ -n "${VORNIC_DEVICE_COM1:-}" ]; then
+    echo "$VORNIC_DEVICE_COM1"
+    return
+  fi
+  local file=${XDG_CONFIG_HOME:-$HOME/.config}/vornic/devices
+  [ -r "$file" ] && sed -n 's/^[[:space:]]*COM1[[:space:]]*=[[:space:]]*//p' "$file" | tail -n 1
+}
+
+mapped=$(com1_mapping || true)
+if [ -n "$mapped" ]; then
+  echo "COM1 is mapped to $mapped; using it instead of the simulator."
+else
+  "$bin/vornic-sim" --link "$work/COM1" >"$work/sim.out" 2>"$work/sim.err" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$work/sim.out" ] && break
+    sleep 0.05
+  done
+  if [ ! -L "$work/COM1" ]; then
+    echo "The simulated instrument did not start:" >&2
+    cat "$work/sim.err" >&2
+    exit 1
+  fi
+  export VORNIC_DEVICE_COM1=$work/COM1
+  echo "COM1 is the simulated instrument at $(head -n 1 "$work/sim.out")."
+fi
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$bin/vornic-demo"
+  exit $?
+fi
+
+# Headless: a private X server, the window on it, and a screenshot once it is drawn.
+shot=$root/build/release/vornic-demo-screenshot.png
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  sleep 0.05
+done
+display=$(head -n 1 "$work/display" 2>/dev/null || true)
+[ -n "$display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$display
+"$bin/vornic-demo" >"$work/demo.log" 2>&1 &
+demo=$!
+pids=("$demo" "${pids[@]}")
+for _ in $(seq 200); do
+  xdotool search --onlyvisible --name 'Vornic ActiveX 2.2 Demo' >/dev/null 2>&1 && break
+  kill -0 "$demo" 2>/dev/null || { echo "The demo ended early:" >&2; cat "$work/demo.log" >&2; exit 1; }
+  sleep 0.05
+done
+sleep 1
+import -window root "$shot"
+echo "No display: the window ran under Xvfb on :$display; screenshot saved to $shot"
