@@ -87,6 +87,9 @@ class IControlPeer {
   // Background colour.
   virtual void SetColor(TColor color) = 0;
   virtual void SetFocus() = 0;
+  // The control's Name, so that assistive technology and end-to-end tests can find the
+  // widget. Pushed with the state; a backend without use for it keeps the default.
+  virtual void SetName(std::string_view name) { static_cast<void>(name); }
 };
 
 class IFormPeer : public IControlPeer {
