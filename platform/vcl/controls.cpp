@@ -353,11 +353,11 @@ void TControl::BuildWindow() {
     }
   }
   WindowBuilt();
-  if (peer_) {
-    peer_->SetVisible(visible_);
-  }
   if (win != nullptr) {
     TabChainChanged();
+  }
+  if (peer_) {
+    peer_->SetVisible(visible_);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "vcl/exceptions.h"
 
+#include "com/errorinfo.h"
+#include "com/text.h"
+
 EOleSysError::EOleSysError(HRESULT code) : EOleError(HResultText(code)), code_(code) {}
 
 EOleException::EOleException(std::string description, HRESULT code, std::string source,
@@ -14,4 +17,16 @@ HRESULT OleCheck(HRESULT hr) {
     throw EOleSysError(hr);
   }
   return hr;
+}
+
+HRESULT OleCheckWithErrorInfo(HRESULT hr) {
+  if (SUCCEEDED(hr)) {
+    return hr;
+  }
+  const std::optional<TErrorDetails> details = TakeErrorDetails();
+  if (!details) {
+    throw EOleException("", hr, "", "", 0);
+  }
+  throw EOleException(WideToNarrow(details->description), hr, WideToNarrow(details->source),
+                      WideToNarrow(details->helpFile), static_cast<int>(details->helpContext));
 }

@@ -81,5 +81,7 @@ class EOleException : public EOleSysError {
 // Throws EOleSysError for a negative code; passes success codes back.
 HRESULT OleCheck(HRESULT hr);
 // Throws EOleException for a negative code, taking description, source, help file and help
-// context from the thread's error info (which it consumes); empty when there is none.
-void OleErrorFromErrorInfo(HRESULT hr);
+// context from the thread's error info (which it takes out of the slot); they are empty when
+// there is none. Passes success codes back. A caller that wants no stale error info from an
+// earlier call clears the slot first (SetErrorInfo(0, nullptr)).
+HRESULT OleCheckWithErrorInfo(HRESULT hr);

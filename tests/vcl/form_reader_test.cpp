@@ -1,0 +1,371 @@
+#include "vcl/form_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vcl/extctrls.h"
+#include "vcl/forms.h"
+#include "vcl/lists.h"
+#include "vcl/memo.h"
+#include "vcl/stdctrls.h"
+
+namespace {
+
+// A form class as later layers declare them: fields for the widgets, published handlers.
+class TTestForm : public TForm {
+  VCL_DECLARE_CLASS(TTestForm)
+
+  explicit TTestForm(TComponent* owner) : TForm(owner) {}
+
+  TButton* btnOpen = nullptr;
+  TMemo* meData = nullptr;
+
+  void btnOpenClick(TObject* Sender) {
+    Clicks.push_back(dynamic_cast<TComponent*>(Sender)->Name());
+  }
+  void FormCreate(TObject*) { CreatedWithButton = btnOpen != nullptr; }
+  void TakesAnInt(TObject*, int) {}
+
+  std::vector<std::string> Clicks;
+  bool CreatedWithButton = false;
+};
+
+const TClassInfo& TTestForm::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassInfo c = TClassInfo::Of<TTestForm, TForm>("TTestForm");
+    c.AddField("btnOpen", &TTestForm::btnOpen);
+    c.AddField("meData", &TTestForm::meData);
+    c.AddHandler("btnOpenClick", &TTestForm::btnOpenClick);
+    c.AddHandler("FormCreate", &TTestForm::FormCreate);
+    c.AddHandler("TakesAnInt", &TTestForm::TakesAnInt);
+    return c;
+  }();
+  return info;
+}
+
+// Registered once for the checker, as a layer registers its classes at start-up.
+const bool kRegistered = [] {
+  RegisterClass(TTestForm::StaticClass());
+  return true;
+}();
+
+constexpr const char* kGood = R"(// every kind of widget and value
+object Form1: TTestForm
+  Left = 238
+  Top = 176
+  Width = 546
+  Height = 514
+  Caption = 'Maker ' + 'Vornic ActiveX 2.2 Demo' +
+    ' - www.example.com'
+  Color = clBtnFace
+  Font.Charset = DEFAULT_CHARSET
+  Font.Color = clWindowText
+  Font.Height = -11
+  Font.Name = 'MS Sans Serif'
+  Font.Style = []
+  PixelsPerInch = 96
+  TextHeight = 13
+  OnCreate = FormCreate
+  object GroupBox1: TGroupBox
+    Left = 8
+    Top = 8
+    Width = 513
+    Height = 97
+    Caption = ' Open and Close the Device '
+    TabOrder = 1
+    object btnClose: TButton
+      Caption = 'Close'
+      TabOrder = 1
+      OnClick = btnOpenClick
+    end
+    object btnOpen: TButton
+      Left = 16
+      Top = 24
+      Width = 97
+      Height = 25
+      Caption = 'Open'
+      TabOrder = 0
+      OnClick = btnOpenClick
+    end
+    object Label1: TLabel
+      Caption = 'It''s quoted'#9'and tabbed'
+      Alignment = taCenter
+    end
+  end
+  object GroupBox2: TGroupBox
+    TabOrder = 0
+    object eBytes: TEdit
+      Text = '20'
+      MaxLength = $10
+    end
+    object cbPort: TComboBox
+      Style = csDropDownList
+      Items = ( 'COM1' 'COM2' )
+      ItemIndex = 1
+    end
+    object cbFlow: TCheckBox
+      Caption = 'RTS/CTS'
+      Checked = True
+    end
+  end
+  object meData: TMemo
+    Lines = (
+      'first'
+      'second' )
+    ReadOnly = True
+    ScrollBars = ssVertical
+    TabOrder = 2
+  end
+  object lbStatus: TListBox
+    ItemHeight = 13
+    Font.Charset = ANSI_CHARSET
+    Font.Height = -11
+    Font.Name = 'MS Sans Serif'
+    ParentFont = False
+    TabOrder = 3
+  end
+  object Image1: TImage
+    Picture = {
+      0200 0100
+      000000 FFFFFF 000000 000000 000000 000000 000000 000000
+      000000 000000 000000 000000 000000 000000 000000 000000
+      10
+    }
+  end
+end
+)";
+
+TEST(FormReader, ReadsEveryKindOfWidgetAndValue) {
+  TComponent owner(nullptr);
+  TTestForm form(&owner);
+  ReadComponentFromText(kGood, form);
+  EXPECT_EQ(form.Name(), "Form1");
+  EXPECT_EQ(form.BoundsRect(), (TBounds{238, 176, 546, 514}));
+  EXPECT_EQ(form.Caption(), "Maker Vornic ActiveX 2.2 Demo - www.example.com");
+  EXPECT_EQ(form.Font().Data(), TFontData{});
+  ASSERT_NE(form.btnOpen, nullptr);
+  ASSERT_NE(form.meData, nullptr);
+  EXPECT_EQ(form.btnOpen->Parent(), form.FindComponent("GroupBox1"));
+  EXPECT_EQ(form.btnOpen->BoundsRect(), (TBounds{16, 24, 97, 25}));
+  EXPECT_EQ(dynamic_cast<TLabel*>(form.FindComponent("Label1"))->Caption(),
+            "It's quoted\tand tabbed");
+  EXPECT_EQ(form.meData->Text(), "first\nsecond\n");
+  EXPECT_TRUE(form.meData->ReadOnly());
+  auto* port = dynamic_cast<TComboBox*>(form.FindComponent("cbPort"));
+  EXPECT_EQ(port->Text(), "COM2");
+  EXPECT_TRUE(dynamic_cast<TCheckBox*>(form.FindComponent("cbFlow"))->Checked());
+  EXPECT_EQ(dynamic_cast<TEdit*>(form.FindComponent("eBytes"))->MaxLength(), 16);
+  auto* status = dynamic_cast<TListBox*>(form.FindComponent("lbStatus"));
+  EXPECT_FALSE(status->ParentFont());
+  EXPECT_EQ(status->Font().Charset(), ANSI_CHARSET);
+  const TBitmapData& picture = dynamic_cast<TImage*>(form.FindComponent("Image1"))->Picture();
+  EXPECT_EQ(picture.Width, 2);
+  EXPECT_EQ(picture.Pixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(picture.Pixel(1, 0), 0xFF000000u);
+
+  // Tab orders were given before all siblings existed; they apply once all are read.
+  auto* group1 = dynamic_cast<TWinControl*>(form.FindComponent("GroupBox1"));
+  EXPECT_EQ(form.btnOpen->TabOrder(), 0);
+  EXPECT_EQ(group1->TabOrder(), 1);
+  EXPECT_EQ(form.FindComponent("GroupBox2") != nullptr, true);
+  EXPECT_EQ(dynamic_cast<TWinControl*>(form.FindComponent("GroupBox2"))->TabOrder(), 0);
+  EXPECT_EQ(status->TabOrder(), 3);
+
+  // Events reach the root's handlers, with the right sender.
+  form.btnOpen->Click();
+  dynamic_cast<TButton*>(form.FindComponent("btnClose"))->Click();
+  EXPECT_EQ(form.Clicks, (std::vector<std::string>{"btnOpen", "btnClose"}));
+}
+
+// A form whose class reads its own description, as the demo window does.
+class TSelfReadingForm : public TTestForm {
+ public:
+  explicit TSelfReadingForm(TComponent* owner) : TTestForm(owner) {}
+  std::string_view WindowDescription() const override { return kGood; }
+};
+
+TEST(FormReader, AFormReadsItsDescriptionThenRunsOnCreate) {
+  TComponent owner(nullptr);
+  auto* form = CreateComponent<TSelfReadingForm>(&owner);
+  EXPECT_TRUE(form->CreatedWithButton);
+}
+
+TEST(FormReader, CheckerAcceptsTheGoodDescription) {
+  EXPECT_NO_THROW(CheckWindowDescription(kGood));
+}
+
+struct TBadCase {
+  const char* name;
+  const char* text;
+  int line;
+  const char* message;  // must appear in the error
+};
+
+void PrintTo(const TBadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FormReaderRefuses : public testing::TestWithParam<TBadCase> {};
+
+TEST_P(FormReaderRefuses, NamingWhatIsWrongAndWhere) {
+  const TBadCase& c = GetParam();
+  TComponent owner(nullptr);
+  TTestForm form(&owner);
+  try {
+    TReadOptions options;
+    options.SourceName = "test.vform";
+    ReadComponentFromText(c.text, form, options);
+    FAIL() << "read without error";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Line(), c.line) << e.Message();
+    EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().rfind("test.vform:" + std::to_string(c.line) + ": ", 0), 0u)
+        << e.Message();
+  }
+}
+
+// Each case is the minimal form (a button and a memo, the fields' objects) with one fault.
+#define FORM_START "object Form1: TTestForm\n"
+#define BUTTON "  object btnOpen: TButton\n  end\n"
+#define MEMO "  object meData: TMemo\n  end\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Meaning, FormReaderRefuses,
+    testing::Values(
+        TBadCase{"UnknownClass", FORM_START BUTTON MEMO "  object X: TButon\n  end\nend\n", 6,
+                 "unknown class 'TButon' of X"},
+        TBadCase{"UnknownProperty",
+                 FORM_START "  object btnOpen: TButton\n    Captoin = 'Open'\n  end\n" MEMO "end\n",
+                 3, "unknown property 'Captoin' of btnOpen (TButton)"},
+        TBadCase{"PropertyOfAnotherClass",
+                 FORM_START BUTTON "  object meData: TMemo\n    ItemHeight = 13\n  end\nend\n", 5,
+                 "unknown property 'ItemHeight' of meData (TMemo)"},
+        TBadCase{"UnknownHandler",
+                 FORM_START "  object btnOpen: TButton\n    OnClick = btnOpenClik\n  end\n" MEMO
+                            "end\n",
+                 3, "unknown handler 'btnOpenClik' for btnOpen.OnClick"},
+        TBadCase{"WrongSignature",
+                 FORM_START "  object btnOpen: TButton\n    OnClick = TakesAnInt\n  end\n" MEMO
+                            "end\n",
+                 3,
+                 "handler TakesAnInt is void (TObject*, int), but btnOpen.OnClick needs void "
+                 "(TObject*)"},
+        TBadCase{"HandlerAsString",
+                 FORM_START "  object btnOpen: TButton\n    OnClick = 'btnOpenClick'\n  end\n" MEMO
+                            "end\n",
+                 3, "btnOpen.OnClick takes a handler name, not the string 'btnOpenClick'"},
+        TBadCase{"WrongValueType",
+                 FORM_START "  object btnOpen: TButton\n    Left = 'abc'\n  end\n" MEMO "end\n", 3,
+                 "btnOpen.Left: expected an integer, found the string 'abc'"},
+        TBadCase{"IntegerTooWide",
+                 FORM_START "  object btnOpen: TButton\n    Left = 99999999999\n  end\n" MEMO
+                            "end\n",
+                 3, "does not fit in 32 bits"},
+        TBadCase{"UnknownEnum",
+                 FORM_START BUTTON
+                 "  object meData: TMemo\n    ScrollBars = ssDiagonal\n  end\nend\n",
+                 5,
+                 "expected one of ssNone, ssHorizontal, ssVertical, ssBoth, found the identifier "
+                 "ssDiagonal"},
+        TBadCase{"UnknownColour", FORM_START "  Color = clPink\n" BUTTON MEMO "end\n", 2,
+                 "unknown colour clPink"},
+        TBadCase{"NotABoolean",
+                 FORM_START "  object btnOpen: TButton\n    Enabled = Yes\n  end\n" MEMO "end\n", 3,
+                 "expected True or False"},
+        TBadCase{"UnknownSetElement",
+                 FORM_START "  Font.Style = [fsBold, fsWide]\n" BUTTON MEMO "end\n", 2,
+                 "unknown set element fsWide"},
+        TBadCase{"DuplicateName", FORM_START BUTTON MEMO "  object btnopen: TLabel\n  end\nend\n",
+                 6, "a component named btnopen exists already"},
+        TBadCase{"ControlInsideAButton",
+                 FORM_START
+                 "  object btnOpen: TButton\n    object Label1: TLabel\n    end\n  end\n" MEMO
+                 "end\n",
+                 3, "btnOpen (TButton) cannot hold controls such as Label1"},
+        TBadCase{"OtherRootClass", "object Form1: TOtherForm\nend\n", 1,
+                 "the description is for a TOtherForm, not a TTestForm"},
+        TBadCase{"FieldOfAnotherType", FORM_START "  object btnOpen: TEdit\n  end\n" MEMO "end\n",
+                 2, "field btnOpen of TTestForm is a TButton, the description makes a TEdit"},
+        TBadCase{"FieldWithoutObject", FORM_START MEMO "end\n", 1,
+                 "TTestForm has a field btnOpen (TButton) that the description has no object for"},
+        TBadCase{"LayoutNotAt96", FORM_START "  PixelsPerInch = 120\n" BUTTON MEMO "end\n", 2,
+                 "PixelsPerInch is 120"},
+        TBadCase{"BadPicture",
+                 FORM_START BUTTON MEMO
+                 "  object Image1: TImage\n    Picture = { 0100 0100 }\n  end\nend\n",
+                 7, "Image1.Picture: A 16-colour picture needs at least 52 bytes"},
+        TBadCase{"ListOfNumbers",
+                 FORM_START BUTTON "  object meData: TMemo\n    Lines = ( 1 2 )\n  end\nend\n", 5,
+                 "expected a string in the list, found the integer 1"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, FormReaderRefuses,
+    testing::Values(
+        TBadCase{"NoObject", "Left = 1\n", 1, "a description starts with 'object Name: TClass'"},
+        TBadCase{"MissingEnd", FORM_START BUTTON MEMO, 6,
+                 "'end' missing for object Form1 (line 1)"},
+        TBadCase{"MissingColon", "object Form1 TTestForm\nend\n", 1,
+                 "expected ':', found 'TTestForm'"},
+        TBadCase{"MissingEquals", FORM_START "  Left 5\nend\n", 2,
+                 "expected '=', found the number 5"},
+        TBadCase{"TextAfterEnd", FORM_START BUTTON MEMO "end\nend\n", 7,
+                 "'end' after the last 'end'"},
+        TBadCase{"UnclosedString", FORM_START "  Caption = 'open\nend\n", 2,
+                 "string not closed on its line"},
+        TBadCase{"BadCharacterCode", FORM_START "  Caption = #55296\nend\n", 2,
+                 "'#' needs a character code"},
+        TBadCase{"StrayCharacter", FORM_START "  Left = 5;\nend\n", 2, "unexpected character ';'"},
+        TBadCase{"NumberWithLetters", FORM_START "  Left = 5px\nend\n", 2, "'5px' is not a number"},
+        TBadCase{"NumberTooLarge", FORM_START "  Left = 99999999999999999999\nend\n", 2,
+                 "is too large"},
+        TBadCase{"DollarAlone", FORM_START "  Left = $\nend\n", 2, "'$' without hex digits"},
+        TBadCase{"OddHex", FORM_START "  Tag = { ABC }\nend\n", 2, "odd number of hex digits"},
+        TBadCase{"NotHex", FORM_START "  Tag = {\n  0G }\nend\n", 3, "'G' in a binary block"},
+        TBadCase{"UnclosedHex", FORM_START "  Tag = { 00\n", 2, "binary block not closed"},
+        TBadCase{"UnclosedList", FORM_START "  Tag = ( 'a'\n", 2, "list not closed with ')'"},
+        TBadCase{"NestedList", FORM_START "  Tag = ( ( 'a' ) )\nend\n", 2, "lists do not nest"},
+        TBadCase{"SetWithoutComma", FORM_START "  Font.Style = [fsBold fsItalic]\nend\n", 2,
+                 "expected ',', found 'fsItalic'"},
+        TBadCase{"PlusWithoutString", FORM_START "  Caption = 'a' + 5\nend\n", 2,
+                 "expected a string after '+'"},
+        TBadCase{"ControlCharacter", FORM_START "  Left = \x01\nend\n", 2,
+                 "unexpected character 0x01"}));
+
+TEST(FormReader, DeepNestingIsAnErrorNotACrash) {
+  std::string text;
+  for (int i = 0; i <= kMaxObjectDepth; ++i) {
+    text += "object G" + std::to_string(i) + ": TGroupBox\n";
+  }
+  try {
+    ParseWindowDescription(text);
+    FAIL() << "parsed";
+  } catch (const EReadError& e) {
+    EXPECT_NE(e.Message().find("nested deeper than"), std::string::npos) << e.Message();
+  }
+}
+
+TEST(FormReader, ParsesIntoATree) {
+  const TObjectNode tree = ParseWindowDescription(
+      "object A: TForm\n  Tag = -$10\n  Caption = #72'i'#33\n  Names = [x, y]\n"
+      "  Blob = { 0a FF }\n  object B: TButton\n  end\nend\n");
+  EXPECT_EQ(tree.Name, "A");
+  EXPECT_EQ(tree.ClassName, "TForm");
+  ASSERT_EQ(tree.Properties.size(), 4u);
+  EXPECT_EQ(tree.Properties[0].Value.Integer, -16);
+  EXPECT_EQ(tree.Properties[1].Value.Text, "Hi!");
+  EXPECT_EQ(tree.Properties[2].Value.Names, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(tree.Properties[3].Value.Bytes, (std::vector<std::uint8_t>{0x0A, 0xFF}));
+  EXPECT_EQ(tree.Properties[3].Line, 5);
+  ASSERT_EQ(tree.Children.size(), 1u);
+  EXPECT_EQ(tree.Children[0].ClassName, "TButton");
+  EXPECT_EQ(tree.Children[0].Line, 6);
+}
+
+TEST(FormReader, CheckerNeedsARegisteredRoot) {
+  EXPECT_THROW(CheckWindowDescription("object F: TNobody\nend\n"), EReadError);
+  EXPECT_NO_THROW(CheckWindowDescription("object F: TForm\n  object B: TButton\n  end\nend\n"));
+}
+
+}  // namespace
