@@ -1,0 +1,263 @@
+// The connector control as a component object: IVornic (every slot), IDispatch by name and
+// member number, IPersistStreamInit with the stored state block, a connection point for
+// the events, and IOleObject for its client site and in-place activation.
+//
+// Apartment rules: the control belongs to the thread that created it. Every call from
+// another thread is refused with RPC_E_WRONG_THREAD; events are posted to the owner's
+// apartment and delivered there, never from the I/O thread.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "VORNIC2Lib_TLB/IVornic.h"
+#include "com/apartment.h"
+#include "com/connpt.h"
+#include "com/object.h"
+#include "com/ole.h"
+#include "com/persist.h"
+#include "connection.h"
+#include "error.h"
+#include "settings.h"
+
+namespace connector {
+
+class TVornic;
+class TInPlaceView;
+
+// Hands the connection's events to the owner's apartment. Each post holds only a weak
+// reference to the control, checked on the owner thread, so nothing posted outlives it.
+class TEventRelay final : public IConnectionEvents {
+ public:
+  struct TLink {
+    TVornic* control;
+  };
+
+  TEventRelay(std::shared_ptr<TApartment> apartment, std::weak_ptr<TLink> link)
+      : apartment_(std::move(apartment)), link_(std::move(link)) {}
+
+  void OnData(std::string bytes) override;
+  void OnStatus(std::vector<LONG> codes) override;
+  void OnError(const TConnectorError& error) override;
+  void OnClose() override;
+
+ private:
+  void Post(std::function<void(TVornic&)> deliver);
+
+  std::shared_ptr<TApartment> apartment_;
+  std::weak_ptr<TLink> link_;
+};
+
+// Member numbers of the methods; the properties keep those of the contract.
+namespace VornicMethodId {
+inline constexpr DISPID AboutBox = -552;  // the usual number of an about box
+inline constexpr DISPID Open = 101;
+inline constexpr DISPID Read = 102;
+inline constexpr DISPID Write = 103;
+inline constexpr DISPID Close = 104;
+inline constexpr DISPID StartListen = 105;
+inline constexpr DISPID StopListen = 106;
+inline constexpr DISPID ClearBuffers = 107;
+inline constexpr DISPID GetBytesAvailable = 108;
+inline constexpr DISPID Configure = 109;
+inline constexpr DISPID GetErrorText = 110;
+inline constexpr DISPID GetModemStatus = 111;
+inline constexpr DISPID SetDTR = 112;
+inline constexpr DISPID SetRTS = 113;
+inline constexpr DISPID SendBreak = 114;
+inline constexpr DISPID GetLastErrorCode = 115;
+inline constexpr DISPID EnumPorts = 116;
+inline constexpr DISPID GetReceivedBytes = 117;
+inline constexpr DISPID GetStatusText = 118;
+inline constexpr DISPID GetVersion = 119;
+}  // namespace VornicMethodId
+
+inline constexpr char16_t kVornicSource[] = u"Vornic connector";
+inline constexpr char kVornicName[] = "Vornic connector control";
+
+class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist,
+                                        IConnectionPointContainer, IOleObject> {
+ public:
+  TVornic();
+  TVornic(const TVornic&) = delete;
+  TVornic& operator=(const TVornic&) = delete;
+
+  // IDispatch
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                        DISPID* dispids) override;
+  HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                 VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override;
+
+  // IVornic: operations
+  HRESULT AboutBox() override;
+  HRESULT GetStatusText(LONG status, BSTR* text) override;
+  HRESULT GetVersion(BSTR* version) override;
+  HRESULT Open() override;
+  HRESULT Read(LONG count, LONG timeoutMs, BSTR* data) override;
+  HRESULT Write(LONG count, LONG timeoutMs, BSTR data, LONG* written) override;
+  HRESULT Close() override;
+  HRESULT StartListen() override;
+  HRESULT StopListen() override;
+  HRESULT ClearBuffers() override;
+  HRESULT GetBytesAvailable(LONG* count) override;
+  HRESULT Configure() override;
+  HRESULT GetErrorText(LONG code, BSTR* text) override;
+  HRESULT GetModemStatus(LONG* lines) override;
+  HRESULT SetDTR(VARIANT_BOOL on) override;
+  HRESULT SetRTS(VARIANT_BOOL on) override;
+  HRESULT SendBreak(LONG durationMs) override;
+  HRESULT GetLastErrorCode(LONG* code) override;
+  HRESULT EnumPorts(VARIANT* ports) override;
+  HRESULT GetReceivedBytes(LONG* count) override;
+
+  // IVornic: properties
+  HRESULT get_IOType(LONG* value) override;
+  HRESULT put_IOType(LONG value) override;
+  HRESULT get_Device(BSTR* value) override;
+  HRESULT put_Device(BSTR value) override;
+  HRESULT get_Baud(BSTR* value) override;
+  HRESULT put_Baud(BSTR value) override;
+  HRESULT get_Data(BSTR* value) override;
+  HRESULT put_Data(BSTR value) override;
+  HRESULT get_Stop(BSTR* value) override;
+  HRESULT put_Stop(BSTR value) override;
+  HRESULT get_Parity(BSTR* value) override;
+  HRESULT put_Parity(BSTR value) override;
+  HRESULT get_Host(BSTR* value) override;
+  HRESULT put_Host(BSTR value) override;
+  HRESULT get_Service(BSTR* value) override;
+  HRESULT put_Service(BSTR value) override;
+  HRESULT get_XOnXOff(VARIANT_BOOL* value) override;
+  HRESULT put_XOnXOff(VARIANT_BOOL value) override;
+  HRESULT get_RTSCTS(VARIANT_BOOL* value) override;
+  HRESULT put_RTSCTS(VARIANT_BOOL value) override;
+  HRESULT get_DTRDSR(VARIANT_BOOL* value) override;
+  HRESULT put_DTRDSR(VARIANT_BOOL value) override;
+  HRESULT get_NoOfBytes(LONG* value) override;
+  HRESULT put_NoOfBytes(LONG value) override;
+  HRESULT get_Timeout(LONG* value) override;
+  HRESULT put_Timeout(LONG value) override;
+  HRESULT get_Timeout_Infinite(VARIANT_BOOL* value) override;
+  HRESULT put_Timeout_Infinite(VARIANT_BOOL value) override;
+  HRESULT get_Delimiter(BSTR* value) override;
+  HRESULT put_Delimiter(BSTR value) override;
+  HRESULT get_UseDelimiter(VARIANT_BOOL* value) override;
+  HRESULT put_UseDelimiter(VARIANT_BOOL value) override;
+  HRESULT get_IncludeDelimiter(VARIANT_BOOL* value) override;
+  HRESULT put_IncludeDelimiter(VARIANT_BOOL value) override;
+  HRESULT get_SendKeyStrokes(VARIANT_BOOL* value) override;
+  HRESULT put_SendKeyStrokes(VARIANT_BOOL value) override;
+  HRESULT get_Prefix(BSTR* value) override;
+  HRESULT put_Prefix(BSTR value) override;
+  HRESULT get_Postfix(BSTR* value) override;
+  HRESULT put_Postfix(BSTR value) override;
+  HRESULT get_IsOpen(VARIANT_BOOL* value) override;
+  HRESULT get_DTRDefault(VARIANT_BOOL* value) override;
+  HRESULT put_DTRDefault(VARIANT_BOOL value) override;
+  HRESULT get_RTSDefault(VARIANT_BOOL* value) override;
+  HRESULT put_RTSDefault(VARIANT_BOOL value) override;
+
+  // IPersistStreamInit
+  HRESULT GetClassID(CLSID* clsid) override;
+  HRESULT IsDirty() override;
+  HRESULT Load(IStream* stream) override;
+  HRESULT Save(IStream* stream, BOOL clearDirty) override;
+  HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
+  HRESULT InitNew() override;
+
+  // IConnectionPointContainer
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
+  // IOleObject
+  HRESULT SetClientSite(IOleClientSite* site) override;
+  HRESULT GetClientSite(IOleClientSite** site) override;
+  HRESULT SetHostNames(LPCOLESTR containerApp, LPCOLESTR containerObject) override;
+  HRESULT Close(DWORD saveOption) override;
+  HRESULT DoVerb(LONG verb, IOleClientSite* site, HWND parent, const RECT* position) override;
+  HRESULT GetUserClassID(CLSID* clsid) override;
+  HRESULT SetExtent(DWORD aspect, SIZEL* size) override;
+  HRESULT GetExtent(DWORD aspect, SIZEL* size) override;
+  HRESULT GetMiscStatus(DWORD aspect, DWORD* status) override;
+  HRESULT SetObjectRects(const RECT* position) override;
+
+  // Owner thread: delivery of what the relay posted.
+  void DeliverData(const std::string& bytes);
+  void DeliverStatus(const std::vector<LONG>& codes);
+  void DeliverError(HRESULT code, const std::string& text);
+  void DeliverClose();
+
+  // The settings as they are, for the configuration dialog.
+  const TSettings& Settings() const { return settings_; }
+
+ private:
+  ~TVornic() override;
+
+  // Runs `body` on the owner thread's terms: a TConnectorError (or any exception) becomes
+  // the control's failure code with the thread's error info set.
+  template <class F>
+  HRESULT Guard(F&& body);
+  HRESULT Fail(const TConnectorError& error);
+  HRESULT FailCode(HRESULT code, const std::string& text);
+  bool OnOwnerThread() const { return std::this_thread::get_id() == owner_; }
+  std::string CurrentSubject() const;
+
+  // Property helpers: checks, the open and listening rules, dirty marking.
+  template <class T, class Check>
+  HRESULT PutSetting(T TSettings::*member, T value, bool lineSetting, const char* name,
+                     Check&& check);
+  template <class T>
+  HRESULT GetSetting(T TSettings::*member, T* out);
+
+  HRESULT InvokeProperty(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         UINT* argErr);
+  HRESULT InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* result, UINT* argErr);
+  void FireEvent(DISPID event, std::vector<Variant> args);
+
+  // Applies settings that arrive all at once (a stored block, the dialog).
+  HRESULT ReplaceSettings(const TSettings& next);
+
+  const std::thread::id owner_;
+  std::shared_ptr<TApartment> apartment_;
+  TSettings settings_;
+  bool dirty_ = false;
+  LONG receivedBytes_ = 0;
+  HRESULT lastError_ = S_OK;
+  std::map<HRESULT, std::string> errorTexts_;  // the full text of each code that occurred
+
+  TConnectionPoints points_;
+  TConnectionPoint* events_ = nullptr;
+  ComPtr<IOleClientSite> site_;
+  SIZEL extent_{32, 32};
+  bool active_ = false;                 // in place, since DoVerb
+  std::unique_ptr<TInPlaceView> view_;  // the icon, when the host has widgets
+
+  // Destroyed in reverse: the connection (which joins its threads) before the relay it
+  // calls, and the link last but one so that late posts find it expired.
+  std::shared_ptr<TEventRelay::TLink> link_;
+  TEventRelay relay_;
+  TConnection connection_;
+};
+
+template <class F>
+inline HRESULT TVornic::Guard(F&& body) {
+  if (!OnOwnerThread()) {
+    return RPC_E_WRONG_THREAD;
+  }
+  try {
+    return body();
+  } catch (const TConnectorError& e) {
+    return Fail(e);
+  } catch (const std::bad_alloc&) {
+    return FailCode(E_OUTOFMEMORY, "Not enough memory for the operation.");
+  } catch (const std::exception& e) {
+    return FailCode(E_FAIL, std::string("The operation failed: ") + e.what());
+  }
+}
+
+}  // namespace connector
