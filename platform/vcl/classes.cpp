@@ -118,6 +118,7 @@ void TComponent::SetName(std::string_view name) {
     }
   }
   name_ = std::string(name);
+  NameChanged();
 }
 
 bool SameText(std::string_view a, std::string_view b) {

@@ -70,6 +70,8 @@ class TComponent : public TPersistent {
   int Tag = 0;
 
  protected:
+  // After the name changed.
+  virtual void NameChanged() {}
   // Marks the start of destruction, so that a component about to go can skip work (pushing
   // state to a peer that is going too). Derived destructors call it first.
   void Destroying() { destroying_ = true; }

@@ -311,7 +311,14 @@ std::unique_ptr<IControlPeer> TControl::CreatePeer(IWidgetBackend&, IControlPeer
   return nullptr;
 }
 
+void TControl::NameChanged() {
+  if (peer_) {
+    peer_->SetName(Name());
+  }
+}
+
 void TControl::PushState(IControlPeer& peer) {
+  peer.SetName(Name());
   peer.SetBounds(bounds_);
   peer.SetEnabled(enabled_);
   peer.SetFont(font_.data_);

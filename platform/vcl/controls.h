@@ -127,6 +127,7 @@ class TControl : public TComponent, private IPeerEvents {
   virtual void WindowDestroying() {}
   // After Text changed, by code or by the user.
   virtual void TextChanged() {}
+  void NameChanged() override;
   // Caption or text as the peer shows it; a memo overrides the push to append.
   virtual void PushText() const;
 

@@ -86,6 +86,7 @@ TEST(ControlsWithBackend, ShowingBuildsPeersWithTheWholeStateVisibleLast) {
   EXPECT_EQ(button.Parent, &group);
   EXPECT_EQ(button.Bounds, (TBounds{16, 24, 97, 25}));
   EXPECT_EQ(button.Text, "Open");
+  EXPECT_EQ(button.Name, "btnOpen");
   EXPECT_EQ(edit.Text, "20");
   EXPECT_EQ(edit.Color, clWindow);
   EXPECT_EQ(label.Kind, "label");
@@ -115,6 +116,8 @@ TEST(ControlsWithBackend, ChangesArePushedAsTheyHappen) {
   f.button->SetCaption("Opened");
   f.button->SetBounds(1, 2, 3, 4);
   f.button->Hide();
+  f.button->SetName("btnOpen2");
+  EXPECT_EQ(button.Name, "btnOpen2");
   EXPECT_FALSE(button.Enabled);
   EXPECT_EQ(button.Text, "Opened");
   EXPECT_EQ(button.Bounds, (TBounds{1, 2, 3, 4}));

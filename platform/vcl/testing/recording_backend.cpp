@@ -58,6 +58,10 @@ class TPeer : public I, public TRecordHolder {
     Record->Color = color;
   }
   void SetFocus() override { Log("SetFocus"); }
+  void SetName(std::string_view name) override {
+    Log("SetName");
+    Record->Name = std::string(name);
+  }
 
  protected:
   void Log(const char* call) { Record->Calls.emplace_back(call); }

@@ -31,6 +31,7 @@ struct TPeerRecord {
   HWND Handle = nullptr;
   bool Alive = true;
 
+  std::string Name;
   TBounds Bounds;
   bool Visible = false;
   bool Enabled = true;
