@@ -40,10 +40,16 @@ void TApplication::Initialize() {
   coInitialized_ = true;
   apartment_ = TApartment::Current();
   apartment_->SetExceptionHandler([](std::exception_ptr error) { HandleUncaughtException(error); });
-  if (IWidgetBackend* backend = WidgetBackend()) {
-    backend->WatchReadable(apartment_->WakeFd(), [this] { DrainPosts(); });
-    watching_ = true;
+  WatchApartment();
+}
+
+void TApplication::WatchApartment() {
+  IWidgetBackend* backend = WidgetBackend();
+  if (backend == nullptr || backend == watchedBy_ || apartment_ == nullptr) {
+    return;
   }
+  backend->WatchReadable(apartment_->WakeFd(), [this] { DrainPosts(); });
+  watchedBy_ = backend;
 }
 
 void TApplication::FormCreated(TForm* form) {
@@ -69,6 +75,7 @@ void TApplication::Run() {
   if (terminated_) {
     return;
   }
+  WatchApartment();
   if (mainForm_ != nullptr) {
     mainForm_->Show();
   }
@@ -92,6 +99,7 @@ void TApplication::Run() {
 }
 
 void TApplication::ProcessMessages() {
+  WatchApartment();
   if (IWidgetBackend* backend = WidgetBackend()) {
     backend->ProcessPendingEvents();
   }
@@ -139,11 +147,12 @@ void TApplication::Shutdown() {
   shutDown_ = true;
   DestroyComponents();
   mainForm_ = nullptr;
-  if (watching_) {
-    if (IWidgetBackend* backend = WidgetBackend()) {
-      backend->UnwatchReadable(apartment_->WakeFd());
+  if (watchedBy_ != nullptr) {
+    // Only the backend that watches, and only while it is still installed.
+    if (WidgetBackend() == watchedBy_) {
+      watchedBy_->UnwatchReadable(apartment_->WakeFd());
     }
-    watching_ = false;
+    watchedBy_ = nullptr;
   }
   if (apartment_ != nullptr) {
     apartment_->SetExceptionHandler({});

@@ -75,12 +75,14 @@ class TApplication : public TComponent {
   void FormCreated(TForm* form);
   void FormFailed(TForm* form);
   void DrainPosts();
+  // Lets the installed backend's loop run the apartment's posted calls.
+  void WatchApartment();
 
   std::string title_;
   TForm* mainForm_ = nullptr;
   std::shared_ptr<TApartment> apartment_;
   bool coInitialized_ = false;
-  bool watching_ = false;
+  IWidgetBackend* watchedBy_ = nullptr;
   bool terminated_ = false;
   bool shutDown_ = false;
 };

@@ -1,7 +1,6 @@
 // The native window handle of a windowed control: an opaque token that the widget backend
-// hands out and the control host passes to a control for in-place activation. Nothing in
-// vcl looks inside it.
+// hands out and the control host passes to a control for in-place activation. It is the
+// component model's HWND, so that the two meet without a cast.
 #pragma once
 
-struct HWND__;
-using HWND = HWND__*;
+#include "com/ole.h"

@@ -369,3 +369,19 @@ TEST(FormReader, CheckerNeedsARegisteredRoot) {
 }
 
 }  // namespace
+
+extern const std::string_view kEmbeddedGoodDescription;
+
+namespace {
+
+TEST(FormReader, AnEmbeddedDescriptionIsTheFileByteForByte) {
+  ASSERT_FALSE(kEmbeddedGoodDescription.empty());
+  EXPECT_EQ(kEmbeddedGoodDescription.substr(0, 2), "//");
+  EXPECT_EQ(kEmbeddedGoodDescription.back(), '\n');
+  const TObjectNode tree = ParseWindowDescription(kEmbeddedGoodDescription);
+  EXPECT_EQ(tree.Name, "Dialog");
+  ASSERT_EQ(tree.Children.size(), 2u);
+  EXPECT_EQ(tree.Children[1].Name, "btnOK");
+}
+
+}  // namespace
