@@ -21,9 +21,19 @@ std::string ErrnoName(int err) {
   return std::string(std::strerror(err)) + " (errno " + std::to_string(err) + ")";
 }
 
+// The path in a subject such as "COM1 (/dev/ttyS0)", for commands the user can type.
+std::string PathOf(const std::string& subject) {
+  std::size_t open = subject.rfind(" (/");
+  if (open != std::string::npos && subject.back() == ')') {
+    return subject.substr(open + 2, subject.size() - open - 3);
+  }
+  return subject;
+}
+
 // Why a step against a device or socket failed, and the fix where one is known.
 std::string SystemReason(int err, const std::string& subject, const std::string& group) {
   std::string dev = Or(subject, "the device");
+  std::string path = subject.empty() ? "<device>" : PathOf(subject);
   switch (err) {
     case 0:
       return "the reason was not reported";
@@ -33,7 +43,7 @@ std::string SystemReason(int err, const std::string& subject, const std::string&
              "exists in the configuration dialog";
     case EACCES:
     case EPERM: {
-      std::string who = group.empty() ? "the group that owns " + dev + " (see 'ls -l " + dev + "')"
+      std::string who = group.empty() ? "the group that owns " + dev + " (see 'ls -l " + path + "')"
                                       : "group '" + group + "'";
       std::string name = group.empty() ? "<group>" : group;
       return "permission denied. The device belongs to " + who +
@@ -43,11 +53,11 @@ std::string SystemReason(int err, const std::string& subject, const std::string&
     case EBUSY:
       return "the device is busy: another program has the port. Close that program (or find "
              "it with 'fuser " +
-             dev + "') and try again";
+             path + "') and try again";
     case EWOULDBLOCK:
       return "another program has the port open and locked. Close that program (or find it "
              "with 'fuser " +
-             dev + "') and try again";
+             path + "') and try again";
     case ENXIO:
     case ENODEV:
       return "there is no hardware behind " + dev +

@@ -80,6 +80,13 @@ TEST(CodesTest, SystemReasonsCarryTheirFix) {
       {TErrorKind::Keystrokes, EACCES, "/dev/uinput", "permission"},
       {TErrorKind::OpenDevice, 200, "", "errno 200"},
   };
+  // Commands name the path, also when the device was given as a COM name.
+  EXPECT_NE(
+      ErrorText(TErrorKind::OpenDevice, EACCES, "COM1 (/dev/ttyS0)", "").find("'ls -l /dev/ttyS0'"),
+      std::string::npos);
+  EXPECT_NE(ErrorText(TErrorKind::PortInUse, EWOULDBLOCK, "COM1 (/dev/ttyS0)", "")
+                .find("'fuser /dev/ttyS0'"),
+            std::string::npos);
   for (const auto& c : cases) {
     std::string text = ErrorText(c.kind, c.err, "/dev/ttyUSB0", c.detail);
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
