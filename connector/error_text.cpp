@@ -51,12 +51,12 @@ std::string SystemReason(int err, const std::string& subject, const std::string&
              " $USER', then log out and in again";
     }
     case EBUSY:
-      return "the device is busy: another program has the port. Close that program (or find "
-             "it with 'fuser " +
+      return "the device is busy: another program (or another connection of this one) has "
+             "the port. Close it (find it with 'fuser " +
              path + "') and try again";
     case EWOULDBLOCK:
-      return "another program has the port open and locked. Close that program (or find it "
-             "with 'fuser " +
+      return "another program (or another connection of this one) has the port open and "
+             "locked. Close it (find it with 'fuser " +
              path + "') and try again";
     case ENXIO:
     case ENODEV:

@@ -71,8 +71,10 @@ TEST(CodesTest, SystemReasonsCarryTheirFix) {
   } cases[] = {
       {TErrorKind::OpenDevice, EACCES, "dialout", "usermod -aG dialout"},
       {TErrorKind::OpenDevice, EACCES, "", "the group that owns /dev/ttyUSB0"},
-      {TErrorKind::OpenDevice, EBUSY, "", "another program has the port"},
-      {TErrorKind::PortInUse, EWOULDBLOCK, "", "another program has the port"},
+      {TErrorKind::OpenDevice, EBUSY, "",
+       "another program (or another connection of this one) has"},
+      {TErrorKind::PortInUse, EWOULDBLOCK, "",
+       "another program (or another connection of this one) has"},
       {TErrorKind::OpenDevice, ENOENT, "", "does not exist"},
       {TErrorKind::Connect, ECONNREFUSED, "", "refused"},
       {TErrorKind::Bind, EADDRINUSE, "", "already in use"},

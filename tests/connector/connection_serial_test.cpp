@@ -120,7 +120,8 @@ TEST_F(SerialConnectionTest, PortHeldByAnotherProcessIsRefused) {
   ::close(ready[0]);
   ::close(ready[1]);
   EXPECT_EQ(e.Kind(), TErrorKind::PortInUse);
-  EXPECT_NE(std::string(e.what()).find("another program has the port"), std::string::npos);
+  EXPECT_NE(std::string(e.what()).find("another program (or another connection of this one) has"),
+            std::string::npos);
   EXPECT_NO_THROW(OpenPort());  // free once the other process is gone
 }
 

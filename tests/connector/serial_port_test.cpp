@@ -102,7 +102,8 @@ TEST(SerialPortTest, SecondOpenOfTheSamePortIsRefused) {
   EXPECT_EQ(e.Kind(), TErrorKind::PortInUse);
   std::string text = e.what();
   EXPECT_NE(text.find("in use"), std::string::npos) << text;
-  EXPECT_NE(text.find("another program has the port"), std::string::npos) << text;
+  EXPECT_NE(text.find("another program (or another connection of this one) has"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("COM7"), std::string::npos) << text;
 }
 
