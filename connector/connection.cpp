@@ -311,10 +311,11 @@ void TConnection::IoLoop() {
     pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {fd, static_cast<short>(wantRead ? POLLIN : 0), 0}};
     int ready = ::poll(fds, 2, TimeoutUntil(deadline));
     if (ready < 0) {
-      if (errno == EINTR) {
+      const int err = errno;
+      if (err == EINTR) {
         continue;
       }
-      Lose(TConnectorError(TErrorKind::Read, errno, subject_), ioType_ != ioSerial);
+      Lose(TConnectorError(TErrorKind::Read, err, subject_), ioType_ != ioSerial);
       return;
     }
     if ((fds[0].revents & POLLIN) != 0) {
@@ -573,8 +574,8 @@ LONG TConnection::Write(LONG count, LONG timeoutMs, std::string_view bytes) {
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      throw TConnectorError(TErrorKind::Write, errno, subject,
+    if (const int err = errno; n < 0 && err != EAGAIN && err != EWOULDBLOCK) {
+      throw TConnectorError(TErrorKind::Write, err, subject,
                             std::to_string(sent) + " of " + std::to_string(total) + " bytes");
     }
     // The line is full: wait for room until the time-out ends.
@@ -584,8 +585,8 @@ LONG TConnection::Write(LONG count, LONG timeoutMs, std::string_view bytes) {
     }
     pollfd p{fd, POLLOUT, 0};
     int ready = ::poll(&p, 1, wait);
-    if (ready < 0 && errno != EINTR) {
-      throw TConnectorError(TErrorKind::Write, errno, subject,
+    if (const int err = errno; ready < 0 && err != EINTR) {
+      throw TConnectorError(TErrorKind::Write, err, subject,
                             std::to_string(sent) + " of " + std::to_string(total) + " bytes");
     }
     if (ready == 0) {

@@ -74,8 +74,8 @@ std::string ResolveDeviceName(std::u16string_view device) {
   std::string path = DeviceMapPath();
   if (!path.empty()) {
     std::ifstream in(path);
-    if (!in && errno != ENOENT) {
-      throw TConnectorError(TErrorKind::BadDeviceMap, errno, comName,
+    if (const int err = errno; !in && err != ENOENT) {
+      throw TConnectorError(TErrorKind::BadDeviceMap, err, comName,
                             "the file " + path + " cannot be read");
     }
     // The whole file is checked, so that a typo further down is reported now and not on

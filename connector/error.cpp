@@ -43,8 +43,9 @@ TConnectorError::TConnectorError(TErrorKind kind, int err, std::string subject, 
       subject_(std::move(subject)),
       detail_(std::move(detail)) {}
 
-void ThrowErrno(TErrorKind kind, const std::string& subject, const std::string& detail) {
-  throw TConnectorError(kind, errno, subject, detail);
+void ThrowErrno(TErrorKind kind, const std::string& subject, const char* detail) {
+  const int err = errno;
+  throw TConnectorError(kind, err, subject, detail);
 }
 
 }  // namespace connector

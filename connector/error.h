@@ -106,8 +106,8 @@ class TConnectorError : public std::runtime_error {
   std::string detail_;
 };
 
-// Throws the error for a failed system call, with the errno that is current.
-[[noreturn]] void ThrowErrno(TErrorKind kind, const std::string& subject,
-                             const std::string& detail = {});
+// Throws the error for a failed system call, with the errno that is current. The detail is
+// a plain C string so that nothing is allocated (and errno changed) before it is read.
+[[noreturn]] void ThrowErrno(TErrorKind kind, const std::string& subject, const char* detail = "");
 
 }  // namespace connector

@@ -89,7 +89,10 @@ std::string KeyboardDevicePath() {
 
 std::unique_ptr<TVirtualKeyboard> TVirtualKeyboard::Open(const std::string& path) {
   TFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  auto fail = [&] { throw TConnectorError(TErrorKind::Keystrokes, errno, "", path); };
+  auto fail = [&] {
+    const int err = errno;
+    throw TConnectorError(TErrorKind::Keystrokes, err, "", path);
+  };
   if (!fd.Valid()) {
     fail();
   }

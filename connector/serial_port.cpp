@@ -246,8 +246,8 @@ TSerialPort TSerialPort::Open(const std::string& path, const std::string& subjec
   }
   termios t{};
   if (::tcgetattr(fd, &t) != 0) {
-    if (errno == ENOTTY || errno == EINVAL) {
-      throw TConnectorError(TErrorKind::NotTerminal, errno, subject);
+    if (const int err = errno; err == ENOTTY || err == EINVAL) {
+      throw TConnectorError(TErrorKind::NotTerminal, err, subject);
     }
     ThrowErrno(TErrorKind::GetLine, subject);
   }
@@ -258,7 +258,8 @@ TSerialPort TSerialPort::Open(const std::string& path, const std::string& subjec
   const speed_t code = StandardSpeedCode(line.baud);
   ApplyLine(t, line, code);
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-    ThrowErrno(TErrorKind::SetLine, subject, DescribeLine(line));
+    const int err = errno;
+    throw TConnectorError(TErrorKind::SetLine, err, subject, DescribeLine(line));
   }
   unsigned customIn = 0;
   unsigned customOut = 0;
