@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
 #include "VORNIC2Lib_TLB/IVornic.h"
 #include "connection.h"
 #include "fixtures.h"
+#include "modem_wake.h"
 #include "status.h"
 
 namespace connector {
@@ -149,9 +153,38 @@ TEST_F(LineFaultTest, FailingModemWaitStopsWatchingQuietly) {
   connection.Close();
 }
 
-TEST(SystemModemWaitTest, CloseWakesAWatcherBlockedInTheKernel) {
-  // A pty has no TIOCMIWAIT, so this only shows that the real seam answers at once and
-  // Close does not hang.
+TEST(SystemModemWaitTest, TheWakeSignalInterruptsABlockedCall) {
+  // TIOCMIWAIT cannot be had on a pty; a blocking read stands in for it: the signal the
+  // seam sends must end it with EINTR rather than restart it.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::atomic<int> result{0};
+  std::atomic<int> err{0};
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    UnblockModemWakeSignal();
+    char c;
+    result = static_cast<int>(::read(fds[0], &c, 1));
+    err = errno;
+    done = true;
+  });
+  ASSERT_TRUE(ModemWakeSignalReady());
+  for (int i = 0; i < 400 && !done; ++i) {
+    SystemLineIo().InterruptWait(waiter.native_handle());
+    std::this_thread::sleep_for(5ms);
+  }
+  if (!done) {
+    (void)!::write(fds[1], "x", 1);  // do not leave the thread hanging
+  }
+  waiter.join();
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(err, EINTR);
+}
+
+TEST(SystemModemWaitTest, PtyWithoutModemLinesRaisesNoLineStatus) {
+  // A pty has no modem lines: no watcher, no status for lines, no error.
   TPty pty;
   TRecordingEvents events;
   TConnection connection(events);
