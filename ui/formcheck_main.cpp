@@ -1,0 +1,8 @@
+// Checks the demo's window description against TForm1 and the classes it names.
+#include "VornicDemo/VornicDemo.h"
+#include "vcl/form_reader.h"
+
+int main(int argc, char** argv) {
+  RegisterVornicDemo();
+  return FormCheckMain(argc, argv);
+}
