@@ -82,6 +82,7 @@ TEST_F(VornicEventsTest, DataBeforeStopListenAndCloseIsStillDelivered) {
   ASSERT_EQ(control_->StopListen(), S_OK);
   ASSERT_EQ(control_->StartListen(), S_OK);
   pty_.Send("tail");
+  available = 0;
   for (int i = 0; i < 200 && available < 4; ++i) {
     std::this_thread::sleep_for(5ms);
     control_->GetBytesAvailable(&available);
