@@ -8,3 +8,8 @@ if(VORNIC_SANITIZE)
   add_compile_options(-fsanitize=${VORNIC_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VORNIC_SANITIZE})
 endif()
+
+# Coverage feedback for the fuzz targets comes from every library they link.
+if(VORNIC_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
