@@ -1,0 +1,111 @@
+#include "qt/qt_edit_peers.h"
+
+#include <QScrollBar>
+
+namespace {
+
+constexpr TPeerLook kTextLook{QPalette::Text, QPalette::Base, false, true, true};
+
+}  // namespace
+
+TQtEditPeer::TQtEditPeer(QWidget* parent, IPeerEvents& events, const TScale& scale)
+    : TQtPeer(new QLineEdit(parent), events, scale, kTextLook) {
+  QLineEdit* edit = Widget();
+  QObject::connect(edit, &QLineEdit::textEdited, Receiver(), [this](const QString& text) {
+    if (pushing_) {
+      return;
+    }
+    const QPointer<QObject> alive(Receiver());
+    Events().PeerTextEdited(FromQt(text));
+    // The report may have run handlers that destroyed this peer.
+    if (alive && !pushing_) {
+      ReportSelection();
+    }
+  });
+  auto selection = [this] {
+    if (!pushing_) {
+      ReportSelection();
+    }
+  };
+  QObject::connect(edit, &QLineEdit::cursorPositionChanged, Receiver(), selection);
+  QObject::connect(edit, &QLineEdit::selectionChanged, Receiver(), selection);
+}
+
+void TQtEditPeer::ReportSelection() {
+  const QLineEdit* edit = Widget();
+  const QString text = edit->text();
+  const qsizetype start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+  const qsizetype end = edit->hasSelectedText() ? edit->selectionEnd() : start;
+  const std::size_t narrowStart = NarrowOffsetOf(text, start);
+  Events().PeerSelectionEdited(narrowStart, NarrowOffsetOf(text, end) - narrowStart);
+}
+
+void TQtEditPeer::SetText(std::string_view text) {
+  pushing_ = true;
+  Widget()->setText(ToQt(text));
+  // New text puts the caret at the start, as vcl keeps it.
+  Widget()->setCursorPosition(0);
+  pushing_ = false;
+}
+
+void TQtEditPeer::SetReadOnly(bool readOnly) {
+  Widget()->setReadOnly(readOnly);
+}
+
+void TQtEditPeer::SetSelection(std::size_t start, std::size_t length) {
+  const QString text = Widget()->text();
+  const qsizetype from = PositionOfNarrow(text, start);
+  const qsizetype to = PositionOfNarrow(text, start + length);
+  pushing_ = true;
+  if (to > from) {
+    Widget()->setSelection(static_cast<int>(from), static_cast<int>(to - from));
+  } else {
+    Widget()->setCursorPosition(static_cast<int>(from));
+  }
+  pushing_ = false;
+}
+
+TQtMemoPeer::TQtMemoPeer(QWidget* parent, IPeerEvents& events, const TScale& scale)
+    : TQtPeer(new TMemoView(parent), events, scale, kTextLook) {
+  TMemoView* memo = Widget();
+  // vcl decides; until it says otherwise the memo takes typing like any edit.
+  memo->SetReadOnly(false);
+  QObject::connect(memo, &TMemoView::TextEdited, Receiver(),
+                   [this] { Events().PeerTextEdited(FromQt(Widget()->Text())); });
+  QObject::connect(memo, &TMemoView::SelectionEdited, Receiver(), [this] {
+    const TMemoView* view = Widget();
+    const std::size_t start = view->NarrowOffset(view->SelectionStart());
+    const std::size_t end = view->NarrowOffset(view->SelectionStart() + view->SelectionLength());
+    Events().PeerSelectionEdited(start, end - start);
+  });
+}
+
+void TQtMemoPeer::SetText(std::string_view text) {
+  Widget()->SetText(ToQt(text));
+}
+
+void TQtMemoPeer::AppendText(std::string_view text) {
+  Widget()->AppendText(ToQt(text));
+}
+
+void TQtMemoPeer::SetReadOnly(bool readOnly) {
+  Widget()->SetReadOnly(readOnly);
+}
+
+void TQtMemoPeer::SetSelection(std::size_t start, std::size_t length) {
+  TMemoView* memo = Widget();
+  const qsizetype from = memo->PositionOfNarrow(start);
+  memo->SetSelection(from, memo->PositionOfNarrow(start + length) - from);
+}
+
+void TQtMemoPeer::SetScrollBars(TScrollStyle scrollBars) {
+  const bool vertical = scrollBars == ssVertical || scrollBars == ssBoth;
+  const bool horizontal = scrollBars == ssHorizontal || scrollBars == ssBoth;
+  Widget()->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  Widget()->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
+}
+
+void TQtMemoPeer::SetWordWrap(bool wrap) {
+  Widget()->SetWordWrap(wrap);
+}

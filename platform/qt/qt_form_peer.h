@@ -1,0 +1,61 @@
+// A form's peer: a top-level dialog window whose client area holds the children. vcl's
+// bounds are the outer frame; the client area is that less the frame extents the backend
+// reports. Closing asks vcl; the window does not hide itself.
+#pragma once
+
+#include <QDialog>
+#include <QEventLoop>
+#include <memory>
+
+#include "qt/qt_peer.h"
+
+class TQtFormPeer;
+
+class TFormWindow final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormWindow(TQtFormPeer* peer) : peer_(peer) {}
+  void Detach() { peer_ = nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Escape does not close a form; only its buttons and the frame's close button end it.
+  void reject() override {}
+
+ private:
+  TQtFormPeer* peer_;
+};
+
+class TQtFormPeer final : public TQtPeer<IFormPeer, TFormWindow> {
+ public:
+  TQtFormPeer(IPeerEvents& events, const TScale& scale, const TFrameExtents& frame);
+  ~TQtFormPeer() override;
+
+  void SetBounds(const TBounds& bounds) override;
+  void SetVisible(bool visible) override;
+  void SetText(std::string_view text) override;
+  void SetFocus() override;
+  void SetTabChain(const std::vector<IControlPeer*>& order) override;
+  void SetBorderStyle(TFormBorderStyle style) override;
+  void RunModal() override;
+  void EndModal() override;
+
+  // From the window.
+  void CloseRequested();
+  void Moved();
+
+ private:
+  void Place();
+
+  TFrameExtents frame_;
+  TBounds bounds_;
+  TFormBorderStyle style_ = bsSizeable;
+  QEventLoop* modalLoop_ = nullptr;
+  bool endRequested_ = false;
+  bool placing_ = false;
+  // Cleared by the destructor, for a modal loop whose form went while it ran.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,42 @@
+#include "qt/qt_text.h"
+
+#include "com/text.h"
+#include "qt/narrow_index.h"
+
+QString ToQt(std::string_view narrow) {
+  const std::u16string wide = NarrowToWide(narrow);
+  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+std::string FromQt(const QString& text) {
+  return WideToNarrow(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
+}
+
+std::size_t NarrowOffsetOf(const QString& text, qsizetype pos) {
+  TNarrowIndex index;
+  index.Update(text, 0, 0);
+  return index.NarrowOffset(text, pos);
+}
+
+qsizetype PositionOfNarrow(const QString& text, std::size_t narrow) {
+  TNarrowIndex index;
+  index.Update(text, 0, 0);
+  return index.Position(text, narrow);
+}
+
+QString WithoutAccessMarks(const QString& caption) {
+  QString shown;
+  shown.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&') {
+      if (i + 1 < caption.size() && caption[i + 1] == u'&') {
+        shown += u'&';
+        ++i;
+      }
+      continue;
+    }
+    shown += caption[i];
+  }
+  return shown;
+}
