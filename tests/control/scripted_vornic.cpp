@@ -1,0 +1,735 @@
+#include "scripted_vornic.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <utility>
+
+#include "com/apartment.h"
+#include "com/classfactory.h"
+#include "com/errorinfo.h"
+#include "com/object.h"
+#include "com/ole.h"
+#include "com/persist.h"
+#include "com/text.h"
+
+namespace {
+
+std::string Quoted(std::u16string_view text) {
+  return "\"" + WideToNarrow(text) + "\"";
+}
+
+std::string ShowValue(const Variant& value) {
+  const VARIANT& v = *value.Get();
+  switch (v.vt) {
+    case VT_BOOL:
+      return std::to_string(v.boolVal);
+    case VT_I4:
+      return std::to_string(v.lVal);
+    case VT_BSTR:
+      return Quoted(BstrView(v.bstrVal));
+    default:
+      return "(vt " + std::to_string(v.vt) + ")";
+  }
+}
+
+void LeaveErrorInfo(const TErrorReport& report) {
+  ComPtr<ICreateErrorInfo> create;
+  ASSERT_EQ(CreateErrorInfo(create.Receive()), S_OK);
+  create->SetDescription(report.Description.c_str());
+  create->SetSource(report.Source.c_str());
+  create->SetHelpFile(report.HelpFile.c_str());
+  create->SetHelpContext(report.HelpContext);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(create.As(info), S_OK);
+  SetErrorInfo(0, info.Get());
+}
+
+BSTR Allocated(const std::u16string& text) {
+  return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
+
+// The report a deferred fill-in hands out; one at a time is enough for a test.
+thread_local TPropertyOutcome tDeferred;
+
+HRESULT FillDeferred(EXCEPINFO* info) {
+  info->scode = tDeferred.ExceptionCode;
+  info->bstrDescription = Allocated(tDeferred.Description);
+  info->bstrSource = Allocated(tDeferred.Source);
+  info->pfnDeferredFillIn = nullptr;
+  return S_OK;
+}
+
+std::string InterfaceName(REFIID riid) {
+  if (riid == IID_IVornic) {
+    return "IVornic";
+  }
+  if (riid == IID_IDispatch) {
+    return "IDispatch";
+  }
+  if (riid == IID_IPersistStreamInit) {
+    return "IPersistStreamInit";
+  }
+  if (riid == IID_IPersist) {
+    return "IPersist";
+  }
+  if (riid == IID_IOleObject) {
+    return "IOleObject";
+  }
+  if (riid == IID_IConnectionPointContainer) {
+    return "IConnectionPointContainer";
+  }
+  return GuidToString(riid);
+}
+
+}  // namespace
+
+std::string TCall::Show() const {
+  if (Name.starts_with("get ")) {
+    return Name;
+  }
+  if (Name.starts_with("put ")) {
+    return Name + " = " + ShowValue(Value);
+  }
+  std::string shown = Name;
+  const bool hasText = Name == "Write" || !Text.empty();
+  if (Numbers.empty() && !hasText) {
+    return shown;
+  }
+  shown += "(";
+  for (std::size_t i = 0; i < Numbers.size(); ++i) {
+    shown += (i == 0 ? "" : ", ") + std::to_string(Numbers[i]);
+  }
+  if (hasText) {
+    shown += (Numbers.empty() ? "" : ", ") + Quoted(Text);
+  }
+  return shown + ")";
+}
+
+TOutcome Ok() {
+  return TOutcome{};
+}
+TOutcome ReturnsText(std::u16string text) {
+  TOutcome o;
+  o.Text = std::move(text);
+  return o;
+}
+TOutcome ReturnsNumber(LONG number) {
+  TOutcome o;
+  o.Number = number;
+  return o;
+}
+TOutcome Fails(HRESULT code) {
+  TOutcome o;
+  o.Result = code;
+  return o;
+}
+TOutcome Fails(HRESULT code, TErrorReport report) {
+  TOutcome o;
+  o.Result = code;
+  o.Error = std::move(report);
+  return o;
+}
+
+TOutcome Fails(HRESULT code, std::u16string description, std::u16string source) {
+  return Fails(code, Report(std::move(description), std::move(source)));
+}
+TErrorReport Report(std::u16string description, std::u16string source) {
+  TErrorReport report;
+  report.Description = std::move(description);
+  report.Source = std::move(source);
+  return report;
+}
+
+TPropertyOutcome PropertyValue(Variant value) {
+  TPropertyOutcome o;
+  o.Value = std::move(value);
+  return o;
+}
+TPropertyOutcome PropertyException(HRESULT code, std::u16string description,
+                                   std::u16string source) {
+  TPropertyOutcome o;
+  o.Result = DISP_E_EXCEPTION;
+  o.ExceptionCode = code;
+  o.Description = std::move(description);
+  o.Source = std::move(source);
+  return o;
+}
+TPropertyOutcome PropertyFailure(HRESULT result) {
+  TPropertyOutcome o;
+  o.Result = result;
+  return o;
+}
+
+std::string VornicPropertyName(DISPID id) {
+  namespace D = VornicDispId;
+  static const std::map<DISPID, const char*> names = {
+      {D::IOType, "IOType"},
+      {D::Device, "Device"},
+      {D::Baud, "Baud"},
+      {D::Data, "Data"},
+      {D::Stop, "Stop"},
+      {D::Parity, "Parity"},
+      {D::Host, "Host"},
+      {D::Service, "Service"},
+      {D::XOnXOff, "XOnXOff"},
+      {D::RTSCTS, "RTSCTS"},
+      {D::DTRDSR, "DTRDSR"},
+      {D::NoOfBytes, "NoOfBytes"},
+      {D::Timeout, "Timeout"},
+      {D::Timeout_Infinite, "Timeout_Infinite"},
+      {D::Delimiter, "Delimiter"},
+      {D::UseDelimiter, "UseDelimiter"},
+      {D::IncludeDelimiter, "IncludeDelimiter"},
+      {D::SendKeyStrokes, "SendKeyStrokes"},
+      {D::Prefix, "Prefix"},
+      {D::Postfix, "Postfix"},
+      {D::IsOpen, "IsOpen"},
+      {D::DTRDefault, "DTRDefault"},
+      {D::RTSDefault, "RTSDefault"},
+  };
+  auto it = names.find(id);
+  return it != names.end() ? it->second : std::to_string(id);
+}
+
+// ---- the component object
+
+class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist,
+                                                IOleObject, IConnectionPointContainer> {
+  using Base = TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist, IOleObject,
+                          IConnectionPointContainer>;
+
+ public:
+  explicit TScriptedVornic(std::shared_ptr<TVornicScript> script) : script_(std::move(script)) {
+    events_ = points_.Add(As<IConnectionPointContainer>(), DIID_IVornicEvents);
+    ++script_->Created;
+    ++script_->Alive;
+    script_->current_ = this;
+  }
+  ~TScriptedVornic() override {
+    --script_->Alive;
+    if (script_->current_ == this) {
+      script_->current_ = nullptr;
+    }
+  }
+
+  TConnectionPoint* Events() const { return events_; }
+  ULONG Refs() {
+    AddRef();
+    return Release();
+  }
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (riid != IID_IUnknown) {
+      script_->HostLog.push_back("QueryInterface " + InterfaceName(riid));
+    }
+    if (riid == IID_IVornic) {
+      ++script_->VornicQueries;
+      if (!script_->HasVornic) {
+        *object = nullptr;
+        return E_NOINTERFACE;
+      }
+    }
+    if ((riid == IID_IPersistStreamInit || riid == IID_IPersist) && !script_->HasPersistence) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    return Base::QueryInterface(riid, object);
+  }
+
+  // ---- IDispatch: properties by DISPID
+  HRESULT GetTypeInfoCount(UINT*) override { return Unexpected("GetTypeInfoCount"); }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return Unexpected("GetTypeInfo"); }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return Unexpected("GetIDsOfNames");
+  }
+  HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT*) override {
+    TCall call;
+    if (flags == DISPATCH_PROPERTYGET) {
+      call.Name = "get " + VornicPropertyName(member);
+      if (result == nullptr) {
+        ADD_FAILURE() << call.Name << " without a place for the value";
+        return E_POINTER;
+      }
+    } else if (flags == DISPATCH_PROPERTYPUT) {
+      call.Name = "put " + VornicPropertyName(member);
+      if (params == nullptr || params->cArgs != 1 || params->cNamedArgs != 1 ||
+          params->rgdispidNamedArgs == nullptr ||
+          params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
+        ADD_FAILURE() << call.Name << " without the one named argument a put has";
+        return DISP_E_BADPARAMCOUNT;
+      }
+      VariantCopy(call.Value.Get(), &params->rgvarg[0]);
+    } else {
+      return Unexpected("Invoke of member " + std::to_string(member) + " with flags " +
+                        std::to_string(flags));
+    }
+    call.Refs = Refs();
+    const DISPID id = member;
+    TPropertyOutcome outcome;
+    const HRESULT hr = Property(std::move(call), id, &outcome);
+    if (hr == DISP_E_EXCEPTION && excepInfo != nullptr) {
+      *excepInfo = EXCEPINFO{};
+      if (outcome.Deferred) {
+        tDeferred = outcome;
+        excepInfo->pfnDeferredFillIn = &FillDeferred;
+      } else {
+        excepInfo->scode = outcome.ExceptionCode;
+        excepInfo->bstrDescription = Allocated(outcome.Description);
+        excepInfo->bstrSource = Allocated(outcome.Source);
+      }
+    }
+    if (SUCCEEDED(hr) && flags == DISPATCH_PROPERTYGET) {
+      return VariantCopy(result, outcome.Value.Get());
+    }
+    return hr;
+  }
+
+  // ---- IVornic
+  HRESULT AboutBox() override { return Op("AboutBox"); }
+  HRESULT get_IOType(LONG* v) override { return Op("get_IOType", {}, nullptr, v); }
+  HRESULT put_IOType(LONG v) override { return Op("put_IOType", {v}); }
+  HRESULT get_Device(BSTR* v) override { return Op("get_Device", {}, v); }
+  HRESULT put_Device(BSTR v) override { return Op("put_Device", {}, nullptr, nullptr, v); }
+  HRESULT get_Baud(BSTR* v) override { return Op("get_Baud", {}, v); }
+  HRESULT put_Baud(BSTR v) override { return Op("put_Baud", {}, nullptr, nullptr, v); }
+  HRESULT get_Data(BSTR* v) override { return Op("get_Data", {}, v); }
+  HRESULT put_Data(BSTR v) override { return Op("put_Data", {}, nullptr, nullptr, v); }
+  HRESULT get_Stop(BSTR* v) override { return Op("get_Stop", {}, v); }
+  HRESULT put_Stop(BSTR v) override { return Op("put_Stop", {}, nullptr, nullptr, v); }
+  HRESULT get_Parity(BSTR* v) override { return Op("get_Parity", {}, v); }
+  HRESULT put_Parity(BSTR v) override { return Op("put_Parity", {}, nullptr, nullptr, v); }
+  HRESULT get_Host(BSTR* v) override { return Op("get_Host", {}, v); }
+  HRESULT put_Host(BSTR v) override { return Op("put_Host", {}, nullptr, nullptr, v); }
+  HRESULT get_Service(BSTR* v) override { return Op("get_Service", {}, v); }
+  HRESULT put_Service(BSTR v) override { return Op("put_Service", {}, nullptr, nullptr, v); }
+  HRESULT get_XOnXOff(VARIANT_BOOL* v) override { return BoolOp("get_XOnXOff", v); }
+  HRESULT put_XOnXOff(VARIANT_BOOL v) override { return Op("put_XOnXOff", {v}); }
+  HRESULT get_RTSCTS(VARIANT_BOOL* v) override { return BoolOp("get_RTSCTS", v); }
+  HRESULT put_RTSCTS(VARIANT_BOOL v) override { return Op("put_RTSCTS", {v}); }
+  HRESULT get_DTRDSR(VARIANT_BOOL* v) override { return BoolOp("get_DTRDSR", v); }
+  HRESULT put_DTRDSR(VARIANT_BOOL v) override { return Op("put_DTRDSR", {v}); }
+  HRESULT get_NoOfBytes(LONG* v) override { return Op("get_NoOfBytes", {}, nullptr, v); }
+  HRESULT put_NoOfBytes(LONG v) override { return Op("put_NoOfBytes", {v}); }
+  HRESULT get_Timeout(LONG* v) override { return Op("get_Timeout", {}, nullptr, v); }
+  HRESULT put_Timeout(LONG v) override { return Op("put_Timeout", {v}); }
+  HRESULT get_Timeout_Infinite(VARIANT_BOOL* v) override {
+    return BoolOp("get_Timeout_Infinite", v);
+  }
+  HRESULT put_Timeout_Infinite(VARIANT_BOOL v) override { return Op("put_Timeout_Infinite", {v}); }
+  HRESULT get_Delimiter(BSTR* v) override { return Op("get_Delimiter", {}, v); }
+  HRESULT put_Delimiter(BSTR v) override { return Op("put_Delimiter", {}, nullptr, nullptr, v); }
+  HRESULT get_UseDelimiter(VARIANT_BOOL* v) override { return BoolOp("get_UseDelimiter", v); }
+  HRESULT put_UseDelimiter(VARIANT_BOOL v) override { return Op("put_UseDelimiter", {v}); }
+  HRESULT get_IncludeDelimiter(VARIANT_BOOL* v) override {
+    return BoolOp("get_IncludeDelimiter", v);
+  }
+  HRESULT put_IncludeDelimiter(VARIANT_BOOL v) override { return Op("put_IncludeDelimiter", {v}); }
+  HRESULT get_SendKeyStrokes(VARIANT_BOOL* v) override { return BoolOp("get_SendKeyStrokes", v); }
+  HRESULT put_SendKeyStrokes(VARIANT_BOOL v) override { return Op("put_SendKeyStrokes", {v}); }
+  HRESULT get_Prefix(BSTR* v) override { return Op("get_Prefix", {}, v); }
+  HRESULT put_Prefix(BSTR v) override { return Op("put_Prefix", {}, nullptr, nullptr, v); }
+  HRESULT GetStatusText(LONG status, BSTR* text) override {
+    return Op("GetStatusText", {status}, text);
+  }
+  HRESULT get_Postfix(BSTR* v) override { return Op("get_Postfix", {}, v); }
+  HRESULT put_Postfix(BSTR v) override { return Op("put_Postfix", {}, nullptr, nullptr, v); }
+  HRESULT get_IsOpen(VARIANT_BOOL* v) override { return BoolOp("get_IsOpen", v); }
+  HRESULT get_DTRDefault(VARIANT_BOOL* v) override { return BoolOp("get_DTRDefault", v); }
+  HRESULT put_DTRDefault(VARIANT_BOOL v) override { return Op("put_DTRDefault", {v}); }
+  HRESULT get_RTSDefault(VARIANT_BOOL* v) override { return BoolOp("get_RTSDefault", v); }
+  HRESULT put_RTSDefault(VARIANT_BOOL v) override { return Op("put_RTSDefault", {v}); }
+  HRESULT GetVersion(BSTR* version) override { return Op("GetVersion", {}, version); }
+  HRESULT Open() override { return Op("Open"); }
+  HRESULT Read(LONG count, LONG timeoutMs, BSTR* data) override {
+    return Op("Read", {count, timeoutMs}, data);
+  }
+  HRESULT Write(LONG count, LONG timeoutMs, BSTR data, LONG* written) override {
+    return Op("Write", {count, timeoutMs}, nullptr, written, data);
+  }
+  HRESULT Close() override { return Op("Close"); }
+  HRESULT StartListen() override { return Op("StartListen"); }
+  HRESULT StopListen() override { return Op("StopListen"); }
+  HRESULT ClearBuffers() override { return Op("ClearBuffers"); }
+  HRESULT GetBytesAvailable(LONG* count) override {
+    return Op("GetBytesAvailable", {}, nullptr, count);
+  }
+  HRESULT Configure() override { return Op("Configure"); }
+  HRESULT GetErrorText(LONG code, BSTR* text) override { return Op("GetErrorText", {code}, text); }
+  HRESULT GetModemStatus(LONG* lines) override { return Op("GetModemStatus", {}, nullptr, lines); }
+  HRESULT SetDTR(VARIANT_BOOL on) override { return Op("SetDTR", {on}); }
+  HRESULT SetRTS(VARIANT_BOOL on) override { return Op("SetRTS", {on}); }
+  HRESULT SendBreak(LONG durationMs) override { return Op("SendBreak", {durationMs}); }
+  HRESULT GetLastErrorCode(LONG* code) override {
+    return Op("GetLastErrorCode", {}, nullptr, code);
+  }
+  HRESULT EnumPorts(VARIANT* ports) override {
+    if (ports != nullptr) {
+      VariantInit(ports);
+    }
+    return Op("EnumPorts");
+  }
+  HRESULT GetReceivedBytes(LONG* count) override {
+    return Op("GetReceivedBytes", {}, nullptr, count);
+  }
+
+  // ---- IPersistStreamInit
+  HRESULT GetClassID(CLSID* clsid) override {
+    *clsid = CLSID_Vornic;
+    return S_OK;
+  }
+  HRESULT IsDirty() override { return Unexpected("IsDirty"); }
+  HRESULT Load(IStream* stream) override {
+    script_->Loaded = MemoryStreamBytes(stream);
+    script_->HostLog.push_back("Load");
+    return script_->LoadResult;
+  }
+  HRESULT Save(IStream*, BOOL) override { return Unexpected("Save"); }
+  HRESULT GetSizeMax(ULARGE_INTEGER*) override { return Unexpected("GetSizeMax"); }
+  HRESULT InitNew() override {
+    script_->HostLog.push_back("InitNew");
+    return S_OK;
+  }
+
+  // ---- IOleObject
+  HRESULT SetClientSite(IOleClientSite* site) override {
+    script_->HostLog.push_back(site != nullptr ? "SetClientSite" : "SetClientSite null");
+    site_ = ComPtr<IOleClientSite>(site);
+    return S_OK;
+  }
+  HRESULT GetClientSite(IOleClientSite** site) override {
+    *site = site_.Get();
+    if (*site != nullptr) {
+      (*site)->AddRef();
+    }
+    return S_OK;
+  }
+  HRESULT SetHostNames(LPCOLESTR, LPCOLESTR) override {
+    script_->HostLog.push_back("SetHostNames");
+    return S_OK;
+  }
+  HRESULT Close(DWORD) override {
+    script_->HostLog.push_back("OLE Close");
+    return S_OK;
+  }
+  HRESULT DoVerb(LONG verb, IOleClientSite*, HWND, const RECT*) override {
+    if (verb == OLEIVERB_INPLACEACTIVATE) {
+      script_->HostLog.push_back("DoVerb in place");
+      return S_OK;
+    }
+    if (verb == OLEIVERB_HIDE) {
+      script_->HostLog.push_back("DoVerb hide");
+      return S_OK;
+    }
+    return Unexpected("DoVerb " + std::to_string(verb));
+  }
+  HRESULT GetUserClassID(CLSID*) override { return Unexpected("GetUserClassID"); }
+  HRESULT SetExtent(DWORD, SIZEL*) override { return Unexpected("SetExtent"); }
+  HRESULT GetExtent(DWORD, SIZEL*) override { return Unexpected("GetExtent"); }
+  HRESULT GetMiscStatus(DWORD, DWORD*) override { return Unexpected("GetMiscStatus"); }
+  HRESULT SetObjectRects(const RECT*) override {
+    script_->HostLog.push_back("SetObjectRects");
+    return S_OK;
+  }
+
+  // ---- IConnectionPointContainer
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override {
+    return Unexpected("EnumConnectionPoints");
+  }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
+    script_->HostLog.push_back(riid == DIID_IVornicEvents ? "FindConnectionPoint events"
+                                                          : "FindConnectionPoint other");
+    return points_.FindConnectionPoint(riid, point);
+  }
+
+ private:
+  static HRESULT Unexpected(const std::string& what) { return TVornicScript::Unexpected(what); }
+
+  // One operation: logged, answered from the script, results handed out as the contract
+  // says (out-arguments set on success, emptied on failure).
+  HRESULT Op(std::string name, std::vector<LONG> numbers = {}, BSTR* text = nullptr,
+             LONG* number = nullptr, BSTR textArg = nullptr) {
+    if (text != nullptr) {
+      *text = nullptr;
+    }
+    if (number != nullptr) {
+      *number = 0;
+    }
+    TCall call;
+    call.Name = std::move(name);
+    call.Numbers = std::move(numbers);
+    call.Text = std::u16string(BstrView(textArg));
+    call.Refs = Refs();
+    TOutcome outcome;
+    const HRESULT hr = script_->Operation(std::move(call), &outcome);
+    if (outcome.During) {
+      outcome.During();
+    }
+    if (outcome.Error) {
+      LeaveErrorInfo(*outcome.Error);
+    }
+    if (SUCCEEDED(hr)) {
+      if (text != nullptr) {
+        *text = Allocated(outcome.Text);
+      }
+      if (number != nullptr) {
+        *number = outcome.Number;
+      }
+    }
+    return hr;
+  }
+  HRESULT BoolOp(std::string name, VARIANT_BOOL* value) {
+    LONG number = 0;
+    const HRESULT hr = Op(std::move(name), {}, nullptr, &number);
+    *value = static_cast<VARIANT_BOOL>(number);
+    return hr;
+  }
+  HRESULT Property(TCall call, DISPID id, TPropertyOutcome* outcome) {
+    return script_->Property(std::move(call), id, outcome);
+  }
+
+  std::shared_ptr<TVornicScript> script_;
+  TConnectionPoints points_;
+  TConnectionPoint* events_ = nullptr;
+  ComPtr<IOleClientSite> site_;
+};
+
+// ---- the script
+
+HRESULT TVornicScript::Unexpected(const std::string& what) {
+  ADD_FAILURE() << "the scripted control was not told to expect " << what;
+  return E_UNEXPECTED;
+}
+
+void TVornicScript::Expect(std::string_view operation, TOutcome outcome) {
+  outcomes_[std::string(operation)].push_back(std::move(outcome));
+}
+
+void TVornicScript::Answer(std::string_view operation,
+                           std::function<TOutcome(const TCall&)> respond) {
+  answers_[std::string(operation)] = std::move(respond);
+}
+
+void TVornicScript::SetProperty(DISPID id, Variant value) {
+  properties_[id] = std::move(value);
+}
+
+void TVornicScript::ExpectProperty(DISPID id, TPropertyOutcome outcome) {
+  propertyOutcomes_[id].push_back(std::move(outcome));
+}
+
+bool TVornicScript::AllUsed() const {
+  for (const auto& [name, queue] : outcomes_) {
+    if (!queue.empty()) {
+      return false;
+    }
+  }
+  for (const auto& [id, queue] : propertyOutcomes_) {
+    if (!queue.empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> TVornicScript::CallLog() const {
+  std::vector<std::string> shown;
+  for (const TCall& call : Calls) {
+    shown.push_back(call.Show());
+  }
+  return shown;
+}
+
+HRESULT TVornicScript::Operation(TCall call, TOutcome* outcome) {
+  Calls.push_back(call);
+  const TCall& logged = Calls.back();
+  if (auto it = outcomes_.find(logged.Name); it != outcomes_.end() && !it->second.empty()) {
+    *outcome = std::move(it->second.front());
+    it->second.pop_front();
+    return outcome->Result;
+  }
+  if (auto it = answers_.find(logged.Name); it != answers_.end()) {
+    *outcome = it->second(logged);
+    return outcome->Result;
+  }
+  *outcome = TOutcome{};
+  return Unexpected("a call of " + logged.Show());
+}
+
+HRESULT TVornicScript::Property(TCall call, DISPID id, TPropertyOutcome* outcome) {
+  const bool put = call.Name.starts_with("put ");
+  Variant value = call.Value;
+  Calls.push_back(std::move(call));
+  if (auto it = propertyOutcomes_.find(id); it != propertyOutcomes_.end() && !it->second.empty()) {
+    *outcome = std::move(it->second.front());
+    it->second.pop_front();
+    return outcome->Result;
+  }
+  if (put) {
+    if (!AcceptPuts) {
+      return Unexpected(Calls.back().Show());
+    }
+    properties_[id] = std::move(value);
+    return S_OK;
+  }
+  if (auto it = properties_.find(id); it != properties_.end()) {
+    outcome->Value = it->second;
+    return S_OK;
+  }
+  return Unexpected(Calls.back().Show());
+}
+
+int TVornicScript::Advised() const {
+  return current_ != nullptr ? static_cast<int>(current_->Events()->Sinks().size()) : 0;
+}
+
+ULONG TVornicScript::Refs() const {
+  return current_ != nullptr ? current_->Refs() : 0;
+}
+
+namespace {
+
+std::vector<VARIANT> Shallow(const std::vector<Variant>& args) {
+  std::vector<VARIANT> raw;
+  for (const Variant& v : args) {
+    raw.push_back(*v.Get());
+  }
+  return raw;
+}
+
+}  // namespace
+
+HRESULT TVornicScript::Fire(DISPID event, std::vector<Variant> args) {
+  if (current_ == nullptr) {
+    ADD_FAILURE() << "no control to raise an event from";
+    return E_UNEXPECTED;
+  }
+  ComPtr<IVornic> keep(current_);
+  return current_->Events()->Fire(event, Shallow(args));
+}
+
+HRESULT TVornicScript::FireFromThread(DISPID event, std::vector<Variant> args) {
+  if (current_ == nullptr) {
+    ADD_FAILURE() << "no control to raise an event from";
+    return E_UNEXPECTED;
+  }
+  ComPtr<IVornic> keep(current_);
+  TConnectionPoint* point = current_->Events();
+  HRESULT result = E_UNEXPECTED;
+  std::thread device([&] { result = point->Fire(event, Shallow(args)); });
+  device.join();
+  return result;
+}
+
+bool TVornicScript::Post(DISPID event, std::vector<Variant> args) {
+  if (current_ == nullptr) {
+    ADD_FAILURE() << "no control to raise an event from";
+    return false;
+  }
+  std::shared_ptr<TApartment> apartment = TApartment::Current();
+  if (apartment == nullptr) {
+    ADD_FAILURE() << "the thread has no apartment to post to";
+    return false;
+  }
+  ComPtr<IVornic> keep(current_);
+  TConnectionPoint* point = current_->Events();
+  return apartment->Post([keep, point, event, args = std::move(args)] {
+    EXPECT_EQ(point->Fire(event, Shallow(args)), S_OK);
+  });
+}
+
+// ---- the class object and its registration
+
+namespace {
+
+class TScriptedVornicFactory final : public TComObject<IClassFactory> {
+ public:
+  explicit TScriptedVornicFactory(std::shared_ptr<TVornicScript> script)
+      : script_(std::move(script)) {}
+
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+    if (object == nullptr) {
+      return E_POINTER;
+    }
+    *object = nullptr;
+    if (outer != nullptr) {
+      return CLASS_E_NOAGGREGATION;
+    }
+    if (FAILED(script_->CreateResult)) {
+      if (script_->CreateError) {
+        LeaveErrorInfo(*script_->CreateError);
+      }
+      return script_->CreateResult;
+    }
+    return CreateObjectAs<TScriptedVornic>(riid, object, script_);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+
+ private:
+  std::shared_ptr<TVornicScript> script_;
+};
+
+}  // namespace
+
+TScriptedVornicClass::TScriptedVornicClass() : script_(std::make_shared<TVornicScript>()) {
+  auto factory = MakeObject<TScriptedVornicFactory>(script_);
+  EXPECT_EQ(CoRegisterClassObject(CLSID_Vornic, factory->Identity(), CLSCTX_INPROC_SERVER,
+                                  REGCLS_MULTIPLEUSE, &cookie_),
+            S_OK);
+}
+
+TScriptedVornicClass::~TScriptedVornicClass() {
+  Revoke();
+}
+
+void TScriptedVornicClass::Revoke() {
+  if (cookie_ != 0) {
+    EXPECT_EQ(CoRevokeClassObject(cookie_), S_OK);
+    cookie_ = 0;
+  }
+}
+
+// ---- event arguments
+
+Variant TextArg(std::u16string_view text) {
+  return Variant::FromText(text);
+}
+
+Variant CodeArg(LONG code) {
+  return Variant::FromInt(code);
+}
+
+Variant StatusArray(const std::vector<LONG>& codes, LONG lowerBound) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_I4, lowerBound, static_cast<ULONG>(codes.size()));
+  EXPECT_NE(array, nullptr);
+  for (std::size_t i = 0; i < codes.size() && array != nullptr; ++i) {
+    const LONG index = lowerBound + static_cast<LONG>(i);
+    EXPECT_EQ(SafeArrayPutElement(array, &index, &codes[i]), S_OK);
+  }
+  Variant states;
+  states.Get()->vt = VT_ARRAY | VT_I4;
+  states.Get()->parray = array;
+  return states;
+}
+
+Variant VariantArray(std::vector<Variant> elements, LONG lowerBound) {
+  SAFEARRAY* array =
+      SafeArrayCreateVector(VT_VARIANT, lowerBound, static_cast<ULONG>(elements.size()));
+  EXPECT_NE(array, nullptr);
+  for (std::size_t i = 0; i < elements.size() && array != nullptr; ++i) {
+    const LONG index = lowerBound + static_cast<LONG>(i);
+    EXPECT_EQ(SafeArrayPutElement(array, &index, elements[i].Get()), S_OK);
+  }
+  Variant states;
+  states.Get()->vt = VT_ARRAY | VT_VARIANT;
+  states.Get()->parray = array;
+  return states;
+}
+
+Variant ByRef(Variant& target) {
+  Variant ref;
+  ref.Get()->vt = VT_BYREF | VT_VARIANT;
+  ref.Get()->pvarVal = target.Get();
+  return ref;
+}
