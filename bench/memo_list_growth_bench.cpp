@@ -1,7 +1,7 @@
 // How appending costs as the memo and the list grow: the time of the last 10,000 data
 // events against the first 10,000 of the same run, the memo up to 10 MB of text and the
-// list up to 100,000 rows. A cost that follows the amount already held shows as a ratio
-// well above 1.
+// list up to 100,000 rows, on the bare views and through vcl's controls and the backend.
+// A cost that follows the amount already held shows as a ratio well above 1.
 #include <benchmark/benchmark.h>
 
 #include <QTest>
@@ -73,6 +73,44 @@ void BM_ListAddUpTo100kRows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ListAddUpTo100kRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_VclMemoAppendUpTo10MB(benchmark::State& state) {
+  for (auto _ : state) {
+    bench::TVclWindow window;
+    if (!window.Exposed) {
+      state.SkipWithError("the window was not shown");
+      return;
+    }
+    std::vector<Clock::time_point> after;
+    const Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; window.memo->Text().size() < kMemoBytes; ++i) {
+      bench::AppendChunk(window, bench::Chunk(i));
+      after.push_back(Clock::now());
+    }
+    state.counters["bytes"] = static_cast<double>(window.memo->Text().size());
+    Report(state, after, start);
+  }
+}
+BENCHMARK(BM_VclMemoAppendUpTo10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_VclListAddUpTo100kRows(benchmark::State& state) {
+  for (auto _ : state) {
+    bench::TVclWindow window;
+    if (!window.Exposed) {
+      state.SkipWithError("the window was not shown");
+      return;
+    }
+    std::vector<Clock::time_point> after;
+    after.reserve(kListRows);
+    const Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; i < kListRows; ++i) {
+      bench::AddRow(window, i);
+      after.push_back(Clock::now());
+    }
+    Report(state, after, start);
+  }
+}
+BENCHMARK(BM_VclListAddUpTo100kRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -6,12 +6,19 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTest>
 #include <cstddef>
 #include <string>
 
 #include "com/text.h"
 #include "qt/list_view.h"
 #include "qt/memo_view.h"
+#include "qt/qt_backend.h"
+#include "qt/qt_handles.h"
+#include "vcl/forms.h"
+#include "vcl/lists.h"
+#include "vcl/memo.h"
+#include "vcl/stdctrls.h"
 
 namespace bench {
 
@@ -60,6 +67,52 @@ inline void AppendChunk(TMemoView& memo, const std::string& chunk) {
 inline void AddRow(TListBoxView& list, std::size_t index) {
   list.AddItem(index % 3 == 0 ? QStringLiteral("- - - - - - - - -")
                               : QStringLiteral("Status %1: connected").arg(index));
+  QCoreApplication::processEvents();
+}
+
+// The same through vcl: the window's group box with its memo and status list, drawn by the
+// Qt backend, so that the controls' own bookkeeping and the peers count too.
+struct TVclWindow {
+  TVclWindow() {
+    form = CreateComponent<TForm>(&owner);
+    form->SetBounds(238, 176, 546, 514);
+    auto* group = new TGroupBox(form);
+    group->SetParent(form);
+    group->SetBounds(8, 224, 513, 185);
+    memo = new TMemo(form);
+    memo->SetParent(group);
+    memo->SetBounds(16, 96, 369, 73);
+    memo->SetReadOnly(true);
+    memo->SetScrollBars(ssVertical);
+    list = new TListBox(form);
+    list->SetParent(group);
+    list->SetBounds(400, 40, 97, 129);
+    list->SetItemHeight(13);
+    form->Show();
+    Exposed = QTest::qWaitForWindowExposed(QtWidgetOf(form->Handle()));
+  }
+
+  TQtBackend backend{1.0};
+  TComponent owner{nullptr};
+  TForm* form = nullptr;
+  TMemo* memo = nullptr;
+  TListBox* list = nullptr;
+  bool Exposed = false;
+};
+
+// One data event as the window's handler has it: the text goes after the end, the caret
+// follows it, the separator line goes to the list, and the loop runs.
+inline void AppendChunk(TVclWindow& window, const std::string& chunk) {
+  TMemo& memo = *window.memo;
+  memo.SetSelStart(static_cast<int>(memo.Text().size()));
+  memo.SetSelText(chunk);
+  memo.SetSelStart(static_cast<int>(memo.Text().size()));
+  QCoreApplication::processEvents();
+}
+
+inline void AddRow(TVclWindow& window, std::size_t index) {
+  window.list->Items().Add(index % 3 == 0 ? "- - - - - - - - -"
+                                          : "Status " + std::to_string(index) + ": connected");
   QCoreApplication::processEvents();
 }
 

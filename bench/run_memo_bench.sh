@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The memo's and the list's append cost as they grow, on Qt's offscreen platform:
+# The memo's and the list's append cost as they grow, on Qt's offscreen platform, for the
+# bare views (memo, list) and through vcl's controls and the backend (vcl-memo, vcl-list):
 #  1. callgrind counts the instructions of N and of 2N data events (the event loop runs after
 #     each); appending that costs the same however much is held gives a ratio near 2, and
 #     the target is at most 2.2;
@@ -9,13 +10,15 @@
 #
 # Usage: bench/run_memo_bench.sh [build directory]      (default: build/release)
 # Environment: MEMO_EVENTS (N for the memo, default 3000), LIST_ROWS (N for the list,
-# default 5000), SKIP_TIMING=1 to count instructions only.
+# default 5000), TIMING_REPETITIONS (runs of the timing benchmark whose median ratio counts,
+# default 3, against the noise of a busy machine), SKIP_TIMING=1 to count instructions only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 memo_events=${MEMO_EVENTS:-3000}
 list_rows=${LIST_ROWS:-5000}
+repetitions=${TIMING_REPETITIONS:-3}
 export QT_QPA_PLATFORM=offscreen
 
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
@@ -53,10 +56,14 @@ instructions() {
   echo "$summary"
 }
 
-count memo "$memo_events"
-count memo $((2 * memo_events))
-count list "$list_rows"
-count list $((2 * list_rows))
+for kind in memo vcl-memo; do
+  count "$kind" "$memo_events"
+  count "$kind" $((2 * memo_events))
+done
+for kind in list vcl-list; do
+  count "$kind" "$list_rows"
+  count "$kind" $((2 * list_rows))
+done
 for pid in "${pids[@]}"; do
   if ! wait "$pid"; then
     echo "run_memo_bench.sh: a counted run failed" >&2
@@ -81,21 +88,28 @@ sys.exit(0 if ratio <= 2.2 else 1)
 PY
 }
 report memo "$memo_events" "events"
+report vcl-memo "$memo_events" "events"
 report list "$list_rows" "rows"
+report vcl-list "$list_rows" "rows"
 
 if [[ "${SKIP_TIMING:-0}" != 1 ]]; then
-  "$build/bin/vornic-bench-memo-list" --benchmark_out="$work/timing.json" \
-    --benchmark_out_format=json >"$work/timing.log" 2>&1 || { cat "$work/timing.log" >&2; exit 1; }
-  python3 - "$work/timing.json" <<'PY' || failed=1
+  "$build/bin/vornic-bench-memo-list" --benchmark_repetitions="$repetitions" \
+    --benchmark_out="$work/timing.json" --benchmark_out_format=json \
+    >"$work/timing.log" 2>&1 || { cat "$work/timing.log" >&2; exit 1; }
+  python3 - "$work/timing.json" "$repetitions" <<'PY' || failed=1
 import json, sys
-ok = True
-for run in json.load(open(sys.argv[1]))["benchmarks"]:
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+repetitions = int(sys.argv[2])
+# With repetitions the median aggregate counts; a single run stands for itself.
+wanted = [r for r in runs if r.get("aggregate_name") == "median"] if repetitions > 1 else runs
+ok = bool(wanted)
+for run in wanted:
     ratio = run["last_over_first"]
     verdict = "ok" if ratio <= 1.3 else "TOO HIGH"
     ok = ok and ratio <= 1.3
     print(f"{run['name'].split('/')[0]}: {int(run['steps']):,} events; first 10,000 "
           f"{run['first_10k_s']:.2f} s, last 10,000 {run['last_10k_s']:.2f} s; "
-          f"ratio {ratio:.3f} (target <= 1.3) {verdict}")
+          f"ratio {ratio:.3f} (target <= 1.3, median of {repetitions}) {verdict}")
 sys.exit(0 if ok else 1)
 PY
 fi
