@@ -1,0 +1,117 @@
+// The memo and the status list as the window uses them: vcl's controls, drawn by the
+// backend's peers, with what the user and assistive technology see.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include "qstring_printer.h"
+#include "qt/list_view.h"
+#include "qt/memo_view.h"
+#include "qt/qt_backend.h"
+#include "qt/qt_text.h"
+#include "sample_form.h"
+
+namespace {
+
+class QtMemoListPeers : public testing::Test {
+ protected:
+  QtMemoListPeers() {
+    form_ = CreateComponent<TSampleForm>(&owner_);
+    form_->Show();
+    memo_ = qobject_cast<TMemoView*>(WidgetOf(*form_->meListenData));
+    list_ = qobject_cast<TListBoxView*>(WidgetOf(*form_->lbStatus));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(*form_)));
+  }
+
+  TQtBackend backend_{1.0};
+  TComponent owner_{nullptr};
+  TSampleForm* form_ = nullptr;
+  TMemoView* memo_ = nullptr;
+  TListBoxView* list_ = nullptr;
+};
+
+TEST_F(QtMemoListPeers, DataEventsRunOnInOneExactText) {
+  ASSERT_NE(memo_, nullptr);
+  // What the data handler does: the old text, the counts, the data; caret to the end.
+  static const char* const kData[] = {
+      "AB",           "CD",       "h\xC3\xA9llo \xE2\x82\xAC", "\xF0\x9F\x98\x80", "line\r\n",
+      "\xFF\xFE raw", "tab\there"};
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string data = kData[i % std::size(kData)];
+    const std::string piece = "(" + std::to_string(data.size()) + "/" +
+                              std::to_string(ToQt(data).size()) + ") Bytes: " + data;
+    form_->meListenData->SetText(form_->meListenData->Text() + piece);
+    form_->meListenData->SetSelStart(static_cast<int>(form_->meListenData->Text().size()));
+    form_->lbStatus->Items().Add("- - - - - - - - -");
+    expected += piece;
+    if (i % 100 == 0) {
+      QCoreApplication::processEvents();
+    }
+  }
+  ASSERT_EQ(form_->meListenData->Text(), expected);
+  EXPECT_EQ(FromQt(memo_->Text()), expected) << "the widget shows exactly the control's text";
+  EXPECT_EQ(memo_->Text().count(u'\n'), 2000 / static_cast<int>(std::size(kData)) + 1)
+      << "only the data's own line breaks";
+  EXPECT_EQ(memo_->CaretPosition(), memo_->Length());
+  EXPECT_EQ(memo_->SelectionLength(), 0);
+  // The newest data is in sight.
+  const qsizetype last = memo_->Lines().LineCount() - 1;
+  EXPECT_LT(last, memo_->FirstVisibleLine() + memo_->VisibleLineCount());
+
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo_);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "meListenData");
+  QAccessibleTextInterface* text = accessible->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), memo_->Text());
+  EXPECT_EQ(text->cursorPosition(), text->characterCount());
+
+  EXPECT_EQ(list_->Count(), 2000);
+  EXPECT_EQ(list_->Item(1999), "- - - - - - - - -");
+}
+
+TEST_F(QtMemoListPeers, StartListenClearsTheMemo) {
+  form_->meListenData->SetText("old data");
+  form_->meListenData->SetText("");
+  EXPECT_EQ(memo_->Length(), 0);
+  form_->meListenData->SetText("(2/2) Bytes: AB");
+  EXPECT_EQ(memo_->Text(), "(2/2) Bytes: AB");
+}
+
+TEST_F(QtMemoListPeers, WhatTheUserSelectsAndCopiesReachesTheControl) {
+  form_->meListenData->SetText("(2/2) Bytes: h\xC3\xA9");
+  memo_->setFocus();
+  QTest::keyClick(memo_, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(memo_, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(memo_, Qt::Key_Left, Qt::ShiftModifier);
+  // Selections count bytes of the 8-bit text.
+  EXPECT_EQ(form_->meListenData->SelStart(), 13);
+  EXPECT_EQ(form_->meListenData->SelLength(), 3);
+  EXPECT_EQ(form_->meListenData->SelText(), "h\xC3\xA9");
+  QTest::keyClick(memo_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("h\xC3\xA9"));
+  // Read-only: typing changes nothing.
+  QTest::keyClicks(memo_, "xyz");
+  EXPECT_EQ(form_->meListenData->Text(), "(2/2) Bytes: h\xC3\xA9");
+}
+
+TEST_F(QtMemoListPeers, StatusRowsAreReadableByAssistiveTechnology) {
+  form_->lbStatus->Items().Add("COM1 opened");
+  form_->lbStatus->Items().Add("- - - - - - - - -");
+  form_->lbStatus->Items().Add("Listening");
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list_);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "lbStatus");
+  ASSERT_EQ(accessible->childCount(), 3);
+  EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), "COM1 opened");
+  EXPECT_EQ(accessible->child(2)->text(QAccessible::Name), "Listening");
+  form_->lbStatus->Items().Clear();
+  EXPECT_EQ(accessible->childCount(), 0);
+  EXPECT_EQ(list_->Count(), 0);
+}
+
+}  // namespace
