@@ -662,6 +662,9 @@ class TScriptedVornicFactory final : public TComObject<IClassFactory> {
       }
       return script_->CreateResult;
     }
+    if (script_->OnCreate) {
+      script_->OnCreate();
+    }
     return CreateObjectAs<TScriptedVornic>(riid, object, script_);
   }
   HRESULT LockServer(BOOL) override { return S_OK; }

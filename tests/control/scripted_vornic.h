@@ -99,6 +99,8 @@ class TVornicScript {
   HRESULT CreateResult = S_OK;
   std::optional<TErrorReport> CreateError;  // with a failing CreateResult
   HRESULT LoadResult = S_OK;
+  // Runs as each control is made, before the host sees it.
+  std::function<void()> OnCreate;
   // Property puts are taken (and logged) only when the test says so.
   bool AcceptPuts = false;
 

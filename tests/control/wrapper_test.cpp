@@ -1,5 +1,6 @@
 // TVornic2 as the host sees it: its control data record, the set-up of a new control with
 // its stored state, its release, and the routing of the control's events to its slots.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,4 +204,50 @@ TEST_F(BindingTest, EventsPostedForAWrapperThatIsGoneAreDropped) {
   application.ProcessMessages();
   EXPECT_TRUE(received.events.empty());
   EXPECT_EQ(Script().Alive, 0);
+}
+
+// ---- the scripted control itself: what nothing scripted fails the test
+
+namespace {
+
+TVornic2* gUnscripted = nullptr;
+
+}  // namespace
+
+TEST_F(BindingTest, TheScriptedControlFailsTheTestOnAnythingNotScripted) {
+  gUnscripted = MakeWrapper();
+  EXPECT_NONFATAL_FAILURE(
+      {
+        try {
+          gUnscripted->Open();
+        } catch (const EOleException& e) {
+          EXPECT_EQ(e.ErrorCode(), E_UNEXPECTED);
+        }
+      },
+      "a call of Open");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        try {
+          gUnscripted->Read(3, 4);
+        } catch (const EOleException&) {
+        }
+      },
+      "a call of Read(3, 4)");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        try {
+          gUnscripted->IsOpen();
+        } catch (const EOleSysError&) {
+        }
+      },
+      "get IsOpen");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        try {
+          gUnscripted->SetDevice(u"COM2");
+        } catch (const EOleSysError&) {
+        }
+      },
+      "put Device = \"COM2\"");
+  gUnscripted = nullptr;
 }
