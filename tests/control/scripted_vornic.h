@@ -119,8 +119,10 @@ class TVornicScript {
   std::vector<TCall> Calls;
   // Calls[i].Show() for every call, the compact form for assertions.
   std::vector<std::string> CallLog() const;
-  // The host's set-up and tear-down: "SetClientSite", "Load", "InitNew",
-  // "FindConnectionPoint events", "Advise", "Unadvise", "DoVerb in place", "OLE Close"...
+  // The host's set-up and tear-down: "QueryInterface IDispatch" (any interface but
+  // IUnknown), "SetClientSite", "SetClientSite null", "Load", "InitNew",
+  // "FindConnectionPoint events", "DoVerb in place", "DoVerb hide", "SetObjectRects",
+  // "OLE Close" (IOleObject's, not the connection's Close).
   std::vector<std::string> HostLog;
   std::vector<BYTE> Loaded;  // the bytes Load received
   int VornicQueries = 0;     // QueryInterface calls for IVornic
