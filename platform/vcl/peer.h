@@ -114,6 +114,10 @@ class ILabelPeer : public IControlPeer {
  public:
   virtual void SetAlignment(TAlignment alignment) = 0;
   virtual void SetWordWrap(bool wrap) = 0;
+  // Whether the label's width follows its text (as AutoSize does): a backend whose font is
+  // wider than the design's lets such a label grow instead of cutting its text off. The
+  // bounds stay vcl's. Until told, a backend takes vcl's default, true.
+  virtual void SetAutoSize(bool autoSize) { static_cast<void>(autoSize); }
 };
 
 class IGroupBoxPeer : public IControlPeer {};
