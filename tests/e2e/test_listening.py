@@ -1,0 +1,125 @@
+"""Listening: data from the device run on in the memo, a separator per data event and the
+control's status lines in the list, Stop Listen, and a device that goes away meanwhile."""
+
+import unittest
+
+from case import DemoTestCase
+
+SEPARATOR = "- - - - - - - - -"
+
+
+def memo_line(data):
+    # What one data event adds: the byte count, "/", the length in characters, the data.
+    text = data.decode()
+    return f"({len(data)}/{len(text)}) Bytes: {text}"
+
+
+class ListeningTest(DemoTestCase):
+    def start_listening(self):
+        self.click("Start Listen")
+        self.ui.wait_for(lambda: not self.ui.button("Start Listen").enabled,
+                         "Start Listen to be disabled")
+
+    def memo(self):
+        return self.ui.edit("meListenData").text
+
+    def status(self):
+        return self.ui.widget("list", "lbStatus").items
+
+    def expect_memo(self, text, timeout=None):
+        self.ui.wait_for(self.memo, f"the memo to read {text!r}", timeout,
+                         until=lambda memo: memo == text)
+
+    def test_data_arrive_in_the_memo_and_separators_in_the_list(self):
+        ui = self.start()
+        self.open_connection()
+        self.start_listening()
+        subject = f"COM1 ({self.pty.path})"
+        self.assertEqual(self.status(), [
+            f"Connection to {subject} opened",
+            f"Listening on {subject} started: received data arrive as events"])
+        # The stored state frames by a quiet second or 100 bytes: each write here is one
+        # event, and successive events run on in one text.
+        expected = ""
+        chunks = [b"AB", b"CD", b"line one\r\nline two\r\n", b"Gr\xc3\xbc\xc3\x9fe"]
+        for count, chunk in enumerate(chunks, 1):
+            with self.subTest(chunk=chunk):
+                self.pty.write(chunk)
+                expected += memo_line(chunk)
+                self.expect_memo(expected)
+                self.assertEqual(self.status()[2:], [SEPARATOR] * count)
+        # 250 bytes at once: two full events of 100 bytes, then the rest after the quiet time.
+        burst = bytes(ord("a") + i % 26 for i in range(250))
+        self.pty.write(burst)
+        expected += "".join(memo_line(burst[i:i + 100]) for i in range(0, 250, 100))
+        self.expect_memo(expected)
+        self.assertEqual(self.status()[2:], [SEPARATOR] * (len(chunks) + 3))
+        self.assertEqual(ui.boxes(), [])
+        self.close_and_expect_clean_exit()
+
+    def test_stop_listen_hands_the_data_back_to_read(self):
+        ui = self.start()
+        self.open_connection()
+        self.start_listening()
+        self.pty.write(b"heard")
+        self.expect_memo(memo_line(b"heard"))
+        self.click("Stop Listen")
+        ui.wait_for(lambda: ui.button("Start Listen").enabled, "Start Listen to be enabled")
+        subject = f"COM1 ({self.pty.path})"
+        ui.wait_for(self.status, "the stop in the list",
+                    until=lambda s: s[-1] == f"Listening on {subject} stopped")
+        # Not listening: the memo stays as it was, the bytes wait for Read.
+        self.pty.write(b"waiting")
+        self.click("Read")
+        self.expect_box("Information", "7 Bytes received: waiting")
+        self.assertEqual(self.memo(), memo_line(b"heard"))
+        # Start Listen again empties the memo first.
+        self.start_listening()
+        self.expect_memo("")
+        self.pty.write(b"again")
+        self.expect_memo(memo_line(b"again"))
+        self.close_and_expect_clean_exit()
+
+    def test_close_while_listening_keeps_start_listen_disabled(self):
+        ui = self.start()
+        self.open_connection()
+        self.start_listening()
+        self.click("Close")
+        ui.wait_for(lambda: ui.button("Open").enabled, "Open to be enabled")
+        self.assertFalse(ui.button("Start Listen").enabled)
+        self.assertEqual(ui.boxes(), [])
+        # Only Stop Listen gives it back.
+        self.click("Stop Listen")
+        ui.wait_for(lambda: ui.button("Start Listen").enabled, "Start Listen to be enabled")
+        self.close_and_expect_clean_exit()
+
+    def test_device_gone_while_listening(self):
+        ui = self.start()
+        self.open_connection()
+        self.start_listening()
+        self.pty.write(b"last words")
+        self.expect_memo(memo_line(b"last words"))
+        self.pty.hang_up()
+        subject = f"COM1 ({self.pty.path})"
+        box = ui.wait_box()
+        self.assertEqual(box.title, "Warning")
+        self.assertTrue(box.text.startswith(f"The device {subject} went away"), box.text)
+        box.press()
+        ui.wait_for(self.status, "the status lines of the loss",
+                    until=lambda s: s[-1] == f"Connection to {subject} closed")
+        self.assertIn(f"The device {subject} went away", self.status())
+        # The error came once, and the window still answers: the memo kept its text, About
+        # shows its box, Close and Stop Listen work without an error.
+        self.assertEqual(ui.boxes(), [])
+        self.assertEqual(self.memo(), memo_line(b"last words"))
+        self.expect_about_box()
+        self.click("Close")
+        ui.wait_for(lambda: ui.button("Open").enabled, "Open to be enabled")
+        self.click("Stop Listen")
+        ui.wait_for(lambda: ui.button("Start Listen").enabled, "Start Listen to be enabled")
+        self.assertEqual(ui.boxes(), [])
+        self.close_and_expect_clean_exit()
+
+
+if __name__ == "__main__":
+    unittest.main()
