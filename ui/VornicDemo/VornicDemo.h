@@ -16,6 +16,7 @@ class TForm1 : public TForm {
   VCL_DECLARE_CLASS(TForm1)
 
   explicit TForm1(TComponent* owner);
+  ~TForm1() override;
 
   std::string_view WindowDescription() const override;
 
