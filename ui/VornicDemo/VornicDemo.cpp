@@ -66,6 +66,12 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   RegisterVornicDemo();
 }
 
+TForm1::~TForm1() {
+  if (Form1 == this) {
+    Form1 = nullptr;
+  }
+}
+
 std::string_view TForm1::WindowDescription() const {
   return kVornicDemoDescription;
 }
