@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QWidget>
 #include <cmath>
+#include <iterator>
 
 #include "qt/qt_text.h"
 
@@ -37,21 +38,46 @@ QFont::StyleHint HintFor(const QString& name) {
   return QFont::SansSerif;
 }
 
-QString GenericFamily(QFont::StyleHint hint) {
+// Families whose widths come close to the classic faces, as fontconfig's own metric aliases
+// have them, before the generic family: the generic sans-serif is often a much wider face,
+// which would cut off text laid out for the design font.
+const char* const kSansFamilies[] = {"Liberation Sans", "Arimo",    "Nimbus Sans",
+                                     "Helvetica",       "FreeSans", "sans-serif"};
+const char* const kSerifFamilies[] = {"Liberation Serif", "Tinos", "Nimbus Roman", "FreeSerif",
+                                      "serif"};
+const char* const kMonoFamilies[] = {"Liberation Mono", "Cousine", "Nimbus Mono PS", "FreeMono",
+                                     "monospace"};
+
+bool IsInstalled(const QString& family);
+
+QString SubstituteFamily(QFont::StyleHint hint) {
+  auto first = [](const auto& families) {
+    for (const char* family : families) {
+      if (IsInstalled(QLatin1String(family))) {
+        return QString::fromLatin1(family);
+      }
+    }
+    return QString::fromLatin1(families[std::size(families) - 1]);
+  };
   switch (hint) {
     case QFont::Serif:
-      return QStringLiteral("serif");
+      return first(kSerifFamilies);
     case QFont::Monospace:
-      return QStringLiteral("monospace");
+      return first(kMonoFamilies);
     default:
-      return QStringLiteral("sans-serif");
+      return first(kSansFamilies);
   }
 }
 
 bool IsInstalled(const QString& family) {
   static const QSet<QString> installed = [] {
     QSet<QString> families;
-    for (const QString& f : QFontDatabase::families()) {
+    for (QString f : QFontDatabase::families()) {
+      // Qt names a family that several foundries make "Family [foundry]".
+      const qsizetype foundry = f.indexOf(QLatin1String(" ["));
+      if (foundry > 0) {
+        f.truncate(foundry);
+      }
       families.insert(f.toCaseFolded());
     }
     return families;
@@ -149,7 +175,7 @@ QString FamilyFor(std::string_view name) {
   if (!family.isEmpty() && IsInstalled(family)) {
     return family;
   }
-  return GenericFamily(HintFor(family));
+  return SubstituteFamily(HintFor(family));
 }
 
 QFont FontOf(const TFontData& data, const TScale& scale) {

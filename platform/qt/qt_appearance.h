@@ -14,9 +14,9 @@
 
 class QWidget;
 
-// The family to draw `name` with: the installed family of that name, else the generic
-// family (sans-serif, serif or monospace) that fontconfig resolves for names known from
-// other systems, sans-serif for the rest.
+// The family to draw `name` with: the installed family of that name, else an installed
+// family of about the same widths for the kind of face the name stands for (sans-serif for
+// names it does not know), else the generic family of that kind, which fontconfig resolves.
 QString FamilyFor(std::string_view name);
 QFont FontOf(const TFontData& font, const TScale& scale);
 QColor ColorOf(TColor color);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "qt/qt_appearance.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_image_peer.h"
+#include "qt/qt_standard_peers.h"
 #include "sample_form.h"
 
 namespace {
@@ -62,7 +64,16 @@ TEST_F(QtBackendForm, EveryControlSitsAtItsGeometryInItsParent) {
     QWidget* widget = WidgetOf(*place.Control);
     ASSERT_NE(widget, nullptr) << place.Control->Name();
     EXPECT_EQ(widget->parentWidget(), WidgetOf(*place.Parent)) << place.Control->Name();
-    EXPECT_EQ(widget->geometry(), place.Geometry) << place.Control->Name();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      // An auto-sized label may grow to keep its text whole, never shrink or move.
+      EXPECT_EQ(widget->pos(), place.Geometry.topLeft()) << place.Control->Name();
+      EXPECT_GE(widget->width(), place.Geometry.width()) << place.Control->Name();
+      EXPECT_GE(widget->height(), place.Geometry.height()) << place.Control->Name();
+      EXPECT_GT(widget->width(), label->fontMetrics().horizontalAdvance(label->text()))
+          << place.Control->Name();
+    } else {
+      EXPECT_EQ(widget->geometry(), place.Geometry) << place.Control->Name();
+    }
     EXPECT_TRUE(widget->isVisible()) << place.Control->Name();
   }
   // The form's bounds are its outer frame; the client area is that less the frame.
@@ -134,18 +145,30 @@ TEST_F(QtBackendForm, FontsFallBackToAnInstalledFamilyAtThePixelHeight) {
   EXPECT_EQ(QFontInfo(label).pixelSize(), 11);
   EXPECT_EQ(WidgetOf(*form_->lbStatus)->font().pixelSize(), 11);
 
+  // A family that is not installed gives way to one of the same kind that is, or to the
+  // generic family of that kind; one that is installed is used as it is.
   struct TFamilyCase {
     const char* Requested;
-    const char* Generic;
+    QFont::StyleHint Kind;
   };
-  const TFamilyCase cases[] = {{"MS Sans Serif", "sans-serif"},
-                               {"Courier New", "monospace"},
-                               {"Times New Roman", "serif"},
-                               {"No Such Family 42", "sans-serif"}};
+  const TFamilyCase cases[] = {{"MS Sans Serif", QFont::SansSerif},
+                               {"Courier New", QFont::Monospace},
+                               {"Times New Roman", QFont::Serif},
+                               {"No Such Family 42", QFont::SansSerif}};
+  const QStringList installed = QFontDatabase::families();
   for (const TFamilyCase& c : cases) {
     const QString family = FamilyFor(c.Requested);
-    EXPECT_TRUE(family == c.Requested || family == c.Generic) << c.Requested;
+    const bool generic = family == "sans-serif" || family == "serif" || family == "monospace";
+    EXPECT_TRUE(generic || installed.contains(family) || !installed.filter(family + " [").isEmpty())
+        << c.Requested << " -> " << family.toStdString();
+    EXPECT_NE(family, "No Such Family 42");
+    if (c.Kind == QFont::Monospace) {
+      EXPECT_TRUE(QFontInfo(QFont(family)).fixedPitch()) << family.toStdString();
+    }
   }
+  QString installedFamily = installed.value(0);
+  installedFamily.truncate(installedFamily.indexOf(" ["));
+  EXPECT_EQ(FamilyFor(installedFamily.toStdString()), installedFamily);
   // A positive height is the cell, which is more than the characters' height.
   TFontData cell;
   cell.Height = 16;
@@ -182,6 +205,29 @@ TEST_F(QtBackendForm, ChangesAfterShowingReachTheWidgets) {
   EXPECT_EQ(WidgetOf(*form_->btnOpen)->geometry(), QRect(20, 30, 100, 40));
   form_->cbPort->SetItemIndex(0);
   EXPECT_EQ(qobject_cast<QComboBox*>(WidgetOf(*form_->cbPort))->currentText(), "COM1");
+}
+
+TEST_F(QtBackendForm, ALabelThatIsNotAutoSizedKeepsItsBoundsExactly) {
+  auto* peer = dynamic_cast<ILabelPeer*>(form_->Label1->Peer());
+  ASSERT_NE(peer, nullptr);
+  QWidget* label = WidgetOf(*form_->Label1);
+  form_->Label1->SetCaption("A caption far too long for the hundred and thirty-seven pixels");
+  EXPECT_GT(label->width(), 137);
+  peer->SetAutoSize(false);
+  EXPECT_EQ(label->geometry(), QRect(128, 32, 137, 13));
+  peer->SetAutoSize(true);
+  form_->Label1->SetCaption("Short");
+  EXPECT_EQ(label->pos(), QPoint(128, 32));
+  EXPECT_EQ(label->width(), 137) << "never narrower than designed";
+}
+
+TEST_F(QtBackendForm, AGroupBoxsFrameStartsHalfATitleDown) {
+  auto* group = dynamic_cast<TGroupBoxWidget*>(WidgetOf(*form_->GroupBox1));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->FrameRect().top(), group->fontMetrics().height() / 2);
+  EXPECT_EQ(group->FrameRect().bottom(), group->height() - 1);
+  // Children laid out under the title clear it.
+  EXPECT_GT(WidgetOf(*form_->btnOpen)->y(), group->fontMetrics().height());
 }
 
 TEST_F(QtBackendForm, AClickReachesOnClick) {
