@@ -134,6 +134,10 @@ TEST_F(QtBackendForm, WidgetsCarryTheirControlsNames) {
   EXPECT_EQ(port->text(QAccessible::Description), "cbPort");
   QAccessibleInterface* open = QAccessible::queryAccessibleInterface(WidgetOf(*form_->btnOpen));
   EXPECT_EQ(open->text(QAccessible::Name), "Open");
+  // A modeless form is a frame, known by its caption.
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "Sample - Vornic ActiveX 2.2 Demo");
 }
 
 TEST_F(QtBackendForm, FontsFallBackToAnInstalledFamilyAtThePixelHeight) {

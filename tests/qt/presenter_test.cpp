@@ -1,6 +1,7 @@
 // The Qt presenter: real modal message boxes, the default error box and modal forms.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -167,7 +168,8 @@ TEST_F(QtPresenter, ShowModalRunsTheFormAsAModalDialogUntilItHasAResult) {
   {
     TModalAnswer answer([&](QWidget& window) {
       isDialog = qobject_cast<TFormWindow*>(&window) != nullptr;
-      modal = window.windowModality() == Qt::ApplicationModal;
+      modal = window.windowModality() == Qt::ApplicationModal &&
+              QAccessible::queryAccessibleInterface(&window)->role() == QAccessible::Dialog;
       title = window.windowTitle();
       auto* ok = window.findChild<QPushButton*>(QStringLiteral("btnOK"));
       ASSERT_NE(ok, nullptr);
