@@ -7,11 +7,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "com/text.h"
+#include "modal_helpers.h"
 
 namespace {
 
@@ -135,6 +137,35 @@ TEST_F(MemoView, SelectAllAndCopyGiveTheExactText) {
   QTest::keyClick(&memo_, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
   EXPECT_EQ(selection.count(), 1);
+}
+
+TEST_F(MemoView, TheContextMenuCopiesTheExactSelection) {
+  const QString text = FromNarrow("alpha\r\nb\xC3\xA9ta gamma");
+  memo_.SetText(text);
+  memo_.SetSelection(3, 7);
+  QGuiApplication::clipboard()->clear();
+  QStringList actions;
+  TModalAnswer answer(
+      [&](QWidget& menu) {
+        QAction* copy = nullptr;
+        for (QAction* action : menu.actions()) {
+          actions.push_back(action->text());
+          if (action->text() == "&Copy") {
+            copy = action;
+          }
+        }
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(copy->isEnabled());
+        copy->trigger();
+        menu.close();
+      },
+      TModalAnswer::kPopup);
+  const QPoint at(5, 5);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, memo_.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(memo_.viewport(), &event);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), text.mid(3, 7));
+  EXPECT_FALSE(actions.contains("Cu&t")) << "read-only: nothing to cut";
+  EXPECT_TRUE(actions.contains("Select &All"));
 }
 
 TEST_F(MemoView, KeyboardMovesTheCaret) {

@@ -17,7 +17,11 @@
 
 class TModalAnswer {
  public:
-  explicit TModalAnswer(std::function<void(QWidget& modal)> answer) : answer_(std::move(answer)) {
+  // A modal window, or a popup menu.
+  enum TKind { kModal, kPopup };
+
+  explicit TModalAnswer(std::function<void(QWidget& modal)> answer, TKind kind = kModal)
+      : answer_(std::move(answer)), kind_(kind) {
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Poll(); });
     timer_.start(10);
   }
@@ -31,7 +35,8 @@ class TModalAnswer {
 
  private:
   void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal =
+        kind_ == kModal ? QApplication::activeModalWidget() : QApplication::activePopupWidget();
     if (modal == nullptr || !modal->isVisible()) {
       return;
     }
@@ -41,6 +46,7 @@ class TModalAnswer {
   }
 
   std::function<void(QWidget&)> answer_;
+  TKind kind_;
   QTimer timer_;
   bool answered_ = false;
 };
