@@ -29,31 +29,70 @@ void TQtButtonPeer::SetDefault(bool isDefault) {
   Widget()->setDefault(isDefault);
 }
 
+void TLabelWidget::SetFitsText(bool fits) {
+  fitsText_ = fits;
+  update();
+}
+
+QFont TLabelWidget::TextFont() const {
+  QFont font = this->font();
+  const QString& shown = text();
+  if (!fitsText_ || wordWrap() || shown.isEmpty()) {
+    return font;
+  }
+  const qreal natural = QFontMetricsF(font).horizontalAdvance(shown);
+  if (natural <= width()) {
+    return font;
+  }
+  int stretch = std::max(kMinStretch, static_cast<int>(100.0 * width() / natural));
+  font.setStretch(stretch);
+  while (stretch > kMinStretch && QFontMetricsF(font).horizontalAdvance(shown) > width()) {
+    font.setStretch(--stretch);
+  }
+  return font;
+}
+
+void TLabelWidget::paintEvent(QPaintEvent* event) {
+  const QString& shown = text();
+  if (wordWrap() || shown.isEmpty()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  const QFont font = TextFont();
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  // Where the top-aligned text would sit, moved up or down as little as keeps its glyphs in.
+  const QRectF ink = metrics.tightBoundingRect(shown);
+  qreal baseline = std::min(metrics.ascent(), height() - ink.bottom());
+  baseline = std::max(baseline, -ink.top());
+  const qreal advance = metrics.horizontalAdvance(shown);
+  qreal x = 0;
+  if (alignment() & Qt::AlignRight) {
+    x = width() - advance;
+  } else if (alignment() & Qt::AlignHCenter) {
+    x = (width() - advance) / 2;
+  }
+  const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
+                                     : isActiveWindow() ? QPalette::Active
+                                                        : QPalette::Inactive;
+  painter.setPen(palette().color(group, foregroundRole()));
+  painter.drawText(QPointF(x, std::round(baseline)), shown);
+}
+
 TQtLabelPeer::TQtLabelPeer(QWidget* parent, IPeerEvents& events, const TScale& scale)
-    : TQtPeer(new QLabel(parent), events, scale, kCaptionLook) {
+    : TQtPeer(new TLabelWidget(parent), events, scale, kCaptionLook) {
   Widget()->setTextFormat(Qt::PlainText);
   Widget()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Widget()->setMargin(0);
   Widget()->setIndent(0);
 }
 
-void TQtLabelPeer::SetBounds(const TBounds& bounds) {
-  bounds_ = Scale().Rect(bounds);
-  Fit();
-}
-
 void TQtLabelPeer::SetText(std::string_view text) {
   Widget()->setText(WithoutAccessMarks(ToQt(text)));
-  Fit();
-}
-
-void TQtLabelPeer::SetFont(const TFontData& font) {
-  TQtPeer::SetFont(font);
-  Fit();
 }
 
 void TQtLabelPeer::SetAlignment(TAlignment alignment) {
-  alignment_ = alignment;
   Qt::Alignment horizontal = Qt::AlignLeft;
   if (alignment == taRightJustify) {
     horizontal = Qt::AlignRight;
@@ -61,32 +100,14 @@ void TQtLabelPeer::SetAlignment(TAlignment alignment) {
     horizontal = Qt::AlignHCenter;
   }
   Widget()->setAlignment(horizontal | Qt::AlignTop);
-  Fit();
 }
 
 void TQtLabelPeer::SetWordWrap(bool wrap) {
-  wordWrap_ = wrap;
   Widget()->setWordWrap(wrap);
-  Fit();
 }
 
 void TQtLabelPeer::SetAutoSize(bool autoSize) {
-  autoSize_ = autoSize;
-  Fit();
-}
-
-void TQtLabelPeer::Fit() {
-  QRect box = bounds_;
-  // Only a left-justified single line grows: it keeps its left edge, as auto-sizing does.
-  if (autoSize_ && !wordWrap_ && alignment_ == taLeftJustify) {
-    const QFontMetrics metrics(Widget()->font());
-    const QString& text = Widget()->text();
-    box.setWidth(std::max(box.width(), metrics.horizontalAdvance(text) + 1));
-    if (!text.isEmpty()) {
-      box.setHeight(std::max(box.height(), metrics.height()));
-    }
-  }
-  Widget()->setGeometry(box);
+  Widget()->SetFitsText(autoSize);
 }
 
 QRect TGroupBoxWidget::FrameRect() const {

@@ -16,26 +16,34 @@ class TQtButtonPeer final : public TQtPeer<IButtonPeer, QPushButton> {
   void SetDefault(bool isDefault) override;
 };
 
-// An auto-sized label keeps its bounds unless its text needs more room in the font it is
-// drawn with; then it grows to the right and down, as far as the text needs.
-class TQtLabelPeer final : public TQtPeer<ILabelPeer, QLabel> {
+// A single-line label drawn within its bounds exactly: when its font is wider than the one
+// the layout was made with, an auto-sized label condenses its text to fit (as far as
+// kMinStretch), and the baseline moves so that the glyphs stay inside its height.
+class TLabelWidget final : public QLabel {
+ public:
+  static constexpr int kMinStretch = 80;
+
+  explicit TLabelWidget(QWidget* parent) : QLabel(parent) {}
+
+  void SetFitsText(bool fits);
+  // The font the text is drawn with, condensed as far as it needed.
+  QFont TextFont() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool fitsText_ = true;
+};
+
+class TQtLabelPeer final : public TQtPeer<ILabelPeer, TLabelWidget> {
  public:
   TQtLabelPeer(QWidget* parent, IPeerEvents& events, const TScale& scale);
 
-  void SetBounds(const TBounds& bounds) override;
   void SetText(std::string_view text) override;
-  void SetFont(const TFontData& font) override;
   void SetAlignment(TAlignment alignment) override;
   void SetWordWrap(bool wrap) override;
   void SetAutoSize(bool autoSize) override;
-
- private:
-  void Fit();
-
-  QRect bounds_;
-  TAlignment alignment_ = taLeftJustify;
-  bool wordWrap_ = false;
-  bool autoSize_ = true;
 };
 
 // A group box drawn the classic way: the frame starts half a title's height down and the

@@ -64,16 +64,7 @@ TEST_F(QtBackendForm, EveryControlSitsAtItsGeometryInItsParent) {
     QWidget* widget = WidgetOf(*place.Control);
     ASSERT_NE(widget, nullptr) << place.Control->Name();
     EXPECT_EQ(widget->parentWidget(), WidgetOf(*place.Parent)) << place.Control->Name();
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-      // An auto-sized label may grow to keep its text whole, never shrink or move.
-      EXPECT_EQ(widget->pos(), place.Geometry.topLeft()) << place.Control->Name();
-      EXPECT_GE(widget->width(), place.Geometry.width()) << place.Control->Name();
-      EXPECT_GE(widget->height(), place.Geometry.height()) << place.Control->Name();
-      EXPECT_GT(widget->width(), label->fontMetrics().horizontalAdvance(label->text()))
-          << place.Control->Name();
-    } else {
-      EXPECT_EQ(widget->geometry(), place.Geometry) << place.Control->Name();
-    }
+    EXPECT_EQ(widget->geometry(), place.Geometry) << place.Control->Name();
     EXPECT_TRUE(widget->isVisible()) << place.Control->Name();
   }
   // The form's bounds are its outer frame; the client area is that less the frame.
@@ -211,18 +202,26 @@ TEST_F(QtBackendForm, ChangesAfterShowingReachTheWidgets) {
   EXPECT_EQ(qobject_cast<QComboBox*>(WidgetOf(*form_->cbPort))->currentText(), "COM1");
 }
 
-TEST_F(QtBackendForm, ALabelThatIsNotAutoSizedKeepsItsBoundsExactly) {
+TEST_F(QtBackendForm, AnAutoSizedLabelCondensesItsTextIntoItsBounds) {
+  auto* label = dynamic_cast<TLabelWidget*>(WidgetOf(*form_->Label1));
+  ASSERT_NE(label, nullptr);
+  const auto fits = [label] {
+    return QFontMetricsF(label->TextFont()).horizontalAdvance(label->text()) <= label->width();
+  };
+  form_->Label1->SetCaption("Opens the configured device, now");
+  EXPECT_EQ(label->geometry(), QRect(128, 32, 137, 13)) << "the bounds stay";
+  EXPECT_LT(label->TextFont().stretch(), 100);
+  EXPECT_GE(label->TextFont().stretch(), TLabelWidget::kMinStretch);
+  EXPECT_TRUE(fits());
+  form_->Label1->SetCaption("Opens");
+  EXPECT_EQ(label->TextFont().stretch(), label->font().stretch()) << "short text as it is";
+  // A label that is not auto-sized cuts its text off, as the classic one does.
+  form_->Label1->SetCaption("Opens the configured device, now");
   auto* peer = dynamic_cast<ILabelPeer*>(form_->Label1->Peer());
   ASSERT_NE(peer, nullptr);
-  QWidget* label = WidgetOf(*form_->Label1);
-  form_->Label1->SetCaption("A caption far too long for the hundred and thirty-seven pixels");
-  EXPECT_GT(label->width(), 137);
   peer->SetAutoSize(false);
-  EXPECT_EQ(label->geometry(), QRect(128, 32, 137, 13));
-  peer->SetAutoSize(true);
-  form_->Label1->SetCaption("Short");
-  EXPECT_EQ(label->pos(), QPoint(128, 32));
-  EXPECT_EQ(label->width(), 137) << "never narrower than designed";
+  EXPECT_EQ(label->TextFont().stretch(), label->font().stretch());
+  EXPECT_FALSE(fits());
 }
 
 TEST_F(QtBackendForm, AGroupBoxsFrameStartsHalfATitleDown) {
