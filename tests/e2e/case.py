@@ -5,6 +5,7 @@ window and checking that the program ended cleanly.
 """
 
 import atexit
+import contextlib
 import os
 import shutil
 import signal
@@ -31,17 +32,17 @@ class Config:
         self.out = os.environ["VORNIC_E2E_OUT"]
 
 
-class _CaseTimeout(Exception):
-    pass
+class _Stop(Exception):
+    """The test must end now: it ran out of time, or the runner was told to stop. Raised as
+    an exception so that the clean-ups still run."""
 
 
 def _on_alarm(signum, frame):
-    raise _CaseTimeout(f"the test took longer than {CASE_TIMEOUT} s")
+    raise _Stop(f"the test took longer than {CASE_TIMEOUT} s")
 
 
 def _on_term(signum, frame):
-    # Turns a stop request into an exception, so that the clean-ups run.
-    raise SystemExit(f"stopped by signal {signum}")
+    raise _Stop(f"stopped by signal {signum}")
 
 
 class DemoTestCase(unittest.TestCase):
@@ -83,12 +84,26 @@ class DemoTestCase(unittest.TestCase):
         demo = self.session.start_demo(
             self.config.demo, path, os.path.join(self.artifacts, f"vornic-demo{suffix}.log"),
             extra_env)
-        self.ui = ui.Ui(demo.pid, self.session.display)
+        self.ui = ui.Ui(demo.pid, self.session.display, TITLE)
         self.ui.wait_window(demo)
         shot = self.ui.screenshot(
             os.path.join(self.artifacts, f"window-at-start{suffix}.png"), self.ui.window())
         print(f"\n  screenshot of the window at start: {shot}", file=sys.stderr)
         return self.ui
+
+    @contextlib.contextmanager
+    def subTest(self, *args, **params):  # noqa: N802 - unittest's name
+        # A sub-test records a failure and lets the test go on; a stop must end the whole
+        # test instead.
+        stop = None
+        with super().subTest(*args, **params):
+            try:
+                yield
+            except _Stop as error:
+                stop = error
+                raise
+        if stop is not None:
+            raise stop
 
     # --- steps many tests share ----------------------------------------------------------
 
@@ -121,7 +136,7 @@ class DemoTestCase(unittest.TestCase):
         status 0 and without a fault report."""
         self.assertEqual(len(self.ui.top_levels()), 1,
                          f"more than the main window is up: {self.ui.top_levels()}")
-        self.ui.close_window(TITLE)
+        self.ui.close_window()
         demo = self.session.demo
         try:
             status = demo.wait(timeout=20)

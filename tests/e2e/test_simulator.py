@@ -41,8 +41,9 @@ class SimulatorTest(DemoTestCase):
         ui.type_into(ui.edit("eWriteData"), "*IDN?")
         self.click("Write")
         self.expect_box("Information", "5 Bytes written to: COM1")
+        # The echo may share an event with a reading that comes at the same moment.
         ui.wait_for(lambda: memo.text, "the echo in the memo", timeout=10,
-                    until=lambda t: t.startswith(text) and "Bytes: *IDN?" in t[len(text):])
+                    until=lambda t: t.startswith(text) and "*IDN?" in t[len(text):])
         self.click("Stop Listen")
         ui.wait_for(lambda: ui.button("Start Listen").enabled, "Start Listen to be enabled")
         self.close_and_expect_clean_exit()

@@ -66,6 +66,17 @@ TAB_CYCLE = ["eTimeout", "eWriteData", "Start Listen", "Stop Listen", "meListenD
              "eBytes"]
 
 
+# The support line is longer than the room left of "Vornic Demo... " in most fonts; shown as
+# a fault of the window's texts, not of the layout machinery.
+KNOWN_OVERLAPS = {("Support: support@korvath.example", "Vornic Demo... ")}
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
 def child(parent, role, name):
     found = [c for c in parent.children if c.role == role and (name is None or c.name == name)]
     if len(found) != 1:
@@ -93,7 +104,15 @@ class StartTest(DemoTestCase):
             with self.subTest(widget=name or role, parent=parent):
                 holder, px, py = placed[parent]
                 widget = child(holder, role, name)
-                self.assertEqual(widget.extents, (wx + px + left, wy + py + top, width, height))
+                x, y, w, h = widget.extents
+                self.assertEqual((x, y), (wx + px + left, wy + py + top))
+                if role == "label":
+                    # A label sizes itself to its text in the font it is drawn with; it
+                    # keeps its place and never gets smaller than laid out.
+                    self.assertGreaterEqual(w, width)
+                    self.assertGreaterEqual(h, height)
+                else:
+                    self.assertEqual((w, h), (width, height))
                 if text is not None:
                     self.assertEqual(widget.text, text)
                 if role == "panel":
@@ -102,6 +121,21 @@ class StartTest(DemoTestCase):
         shot = os.path.join(self.config.out, "vornic-demo-window-at-start.png")
         shutil.copyfile(os.path.join(self.artifacts, "window-at-start.png"), shot)
         print(f"  the window at start, for a look: {shot}", file=sys.stderr)
+        self.close_and_expect_clean_exit()
+
+    def test_no_label_runs_into_another_widget(self):
+        ui = self.start()
+        window = ui.window()
+        holders = [window] + [c for c in window.children if c.role == "panel"]
+        for holder in holders:
+            siblings = holder.children
+            for label in (c for c in siblings if c.role == "label"):
+                for other in siblings:
+                    if other.acc == label.acc or (label.name, other.name) in KNOWN_OVERLAPS:
+                        continue
+                    with self.subTest(label=label.name, other=other.name or other.role):
+                        self.assertFalse(overlap(label.extents, other.extents),
+                                         f"{label.extents} and {other.extents}")
         self.close_and_expect_clean_exit()
 
     def test_initial_state(self):

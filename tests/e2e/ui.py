@@ -153,8 +153,9 @@ def _label_text(widget):
 
 
 class Ui:
-    def __init__(self, pid, display, timeout=10.0):
+    def __init__(self, pid, display, title, timeout=10.0):
         self.pid = pid
+        self.title = title
         self.display = display
         self.timeout = timeout
         self._app = None
@@ -182,10 +183,10 @@ class Ui:
         return [w for w in self.app().children if w.showing]
 
     def window(self):
-        """The main window: the showing top-level that is not a message box."""
-        found = [w for w in self.top_levels() if w.role not in ("alert",)]
-        if not found:
-            raise LookupError("no main window showing")
+        """The main window, by its title."""
+        found = [w for w in self.top_levels() if w.name == self.title]
+        if len(found) != 1:
+            raise LookupError(f"{len(found)} windows titled {self.title!r}")
         return found[0]
 
     def wait_window(self, program, timeout=None):
@@ -277,10 +278,11 @@ class Ui:
                        capture_output=True)
         return path
 
-    def close_window(self, title):
-        """Asks the window to close as a window manager does, with WM_DELETE_WINDOW."""
+    def close_window(self):
+        """Asks the main window to close as a window manager does, with WM_DELETE_WINDOW."""
+        title = self.title
         out = subprocess.run(
-            ["xdotool", "search", "--all", "--pid", str(self.pid), "--name", title],
+            ["xdotool", "search", "--all", "--pid", str(self.pid), "--name", f"^{title}$"],
             capture_output=True, text=True, timeout=self.timeout, env=self._x_env())
         windows = [int(w) for w in out.stdout.split()]
         if not windows:
