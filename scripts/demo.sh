@@ -43,7 +43,9 @@ mapped=$(com1_mapping || true)
 if [ -n "$mapped" ]; then
   echo "COM1 is mapped to $mapped; using it instead of the simulator."
 else
-  "$bin/vornic-sim" --link "$work/COM1" >"$work/sim.out" 2>"$work/sim.err" &
+  # A reading every 1.5 s: the shipped control state hands data over after a second of
+  # quiet, so readings a second apart would race that and arrive in irregular bunches.
+  "$bin/vornic-sim" --link "$work/COM1" --interval 1500 >"$work/sim.out" 2>"$work/sim.err" &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$work/sim.out" ] && break
@@ -77,11 +79,14 @@ export DISPLAY=:$display
 "$bin/vornic-demo" >"$work/demo.log" 2>&1 &
 demo=$!
 pids=("$demo" "${pids[@]}")
+window=
 for _ in $(seq 200); do
-  xdotool search --onlyvisible --name 'Vornic ActiveX 2.2 Demo' >/dev/null 2>&1 && break
+  window=$(xdotool search --onlyvisible --name 'Vornic ActiveX 2.2 Demo' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
   kill -0 "$demo" 2>/dev/null || { echo "The demo ended early:" >&2; cat "$work/demo.log" >&2; exit 1; }
   sleep 0.05
 done
+[ -n "$window" ] || { echo "The demo window did not show:" >&2; cat "$work/demo.log" >&2; exit 1; }
 sleep 1
-import -window root "$shot"
+import -window "$window" "$shot"
 echo "No display: the window ran under Xvfb on :$display; screenshot saved to $shot"

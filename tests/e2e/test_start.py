@@ -66,11 +66,6 @@ TAB_CYCLE = ["eTimeout", "eWriteData", "Start Listen", "Stop Listen", "meListenD
              "eBytes"]
 
 
-# The support line is longer than the room left of "Vornic Demo... " in most fonts; shown as
-# a fault of the window's texts, not of the layout machinery.
-KNOWN_OVERLAPS = {("Support: support@korvath.example", "Vornic Demo... ")}
-
-
 def overlap(a, b):
     ax, ay, aw, ah = a
     bx, by, bw, bh = b
@@ -104,15 +99,7 @@ class StartTest(DemoTestCase):
             with self.subTest(widget=name or role, parent=parent):
                 holder, px, py = placed[parent]
                 widget = child(holder, role, name)
-                x, y, w, h = widget.extents
-                self.assertEqual((x, y), (wx + px + left, wy + py + top))
-                if role == "label":
-                    # A label sizes itself to its text in the font it is drawn with; it
-                    # keeps its place and never gets smaller than laid out.
-                    self.assertGreaterEqual(w, width)
-                    self.assertGreaterEqual(h, height)
-                else:
-                    self.assertEqual((w, h), (width, height))
+                self.assertEqual(widget.extents, (wx + px + left, wy + py + top, width, height))
                 if text is not None:
                     self.assertEqual(widget.text, text)
                 if role == "panel":
@@ -131,7 +118,7 @@ class StartTest(DemoTestCase):
             siblings = holder.children
             for label in (c for c in siblings if c.role == "label"):
                 for other in siblings:
-                    if other.acc == label.acc or (label.name, other.name) in KNOWN_OVERLAPS:
+                    if other.acc == label.acc:
                         continue
                     with self.subTest(label=label.name, other=other.name or other.role):
                         self.assertFalse(overlap(label.extents, other.extents),
