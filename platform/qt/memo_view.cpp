@@ -18,6 +18,7 @@ namespace {
 // Room between the frame and the text, as edit controls leave it.
 constexpr int kMarginX = 2;
 constexpr int kMarginTop = 1;
+
 int ToInt(qsizetype value) {
   return static_cast<int>(std::clamp<qsizetype>(value, 0, INT_MAX));
 }
