@@ -73,23 +73,49 @@ class ConnectionTest(DemoTestCase):
 
     def test_open_of_a_port_another_program_holds(self):
         ui = self.start()
-        holder = self.pty.lock_like_another_program()
-        try:
-            self.click("Open")
-            box = ui.wait_box()
-            path = self.pty.path
-            self.assertEqual(box.title, "Warning")
-            self.assertTrue(box.text.startswith(f"Could not open serial port COM1 ({path}): "
-                                                "the port is in use"), box.text)
-            self.assertIn(f"fuser {path}", box.text)
-            box.press()
-            self.assertTrue(ui.button("Open").enabled)
-            self.assertTrue(ui.button("Configuration").enabled)
-        finally:
-            os.close(holder)
+        path = self.pty.path
+        for holder in (self.hold_in_this_process, self.hold_in_another_process):
+            with self.subTest(holder=holder.__name__):
+                release = holder()
+                try:
+                    self.click("Open")
+                    box = ui.wait_box()
+                    self.assertEqual(box.title, "Warning")
+                    self.assertTrue(box.text.startswith(
+                        f"Could not open serial port COM1 ({path}): the port is in use"),
+                        box.text)
+                    self.assertIn(f"fuser {path}", box.text)
+                    box.press()
+                    self.assertTrue(ui.button("Open").enabled)
+                    self.assertTrue(ui.button("Configuration").enabled)
+                finally:
+                    release()
         # Once the other program lets go, the same window opens it.
         self.open_connection()
         self.close_and_expect_clean_exit()
+
+    def hold_in_this_process(self):
+        fd = self.pty.lock_like_another_program()
+        return lambda: os.close(fd)
+
+    def hold_in_another_process(self):
+        # util-linux's flock(1) opens the port, locks it and runs sleep, which holds it.
+        holder = self.session.spawn(["flock", "--exclusive", "--nonblock", "--no-fork",
+                                     self.pty.path, "sleep", "60"])
+
+        def held():
+            try:
+                os.close(self.pty.lock_like_another_program())
+                return False
+            except BlockingIOError:
+                return True
+
+        self.ui.wait_for(held, "the other program to hold the port")
+
+        def release():
+            holder.terminate()
+            holder.wait(timeout=5)
+        return release
 
     def test_configuration_dialog_opens_while_closed_only(self):
         ui = self.start()

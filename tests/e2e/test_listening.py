@@ -29,6 +29,10 @@ class ListeningTest(DemoTestCase):
     def expect_memo(self, text, timeout=None):
         self.ui.wait_for(self.memo, f"the memo to read {text!r}", timeout,
                          until=lambda memo: memo == text)
+        # The caret stands after the newest data, nothing selected.
+        memo = self.ui.edit("meListenData").acc.queryText()
+        self.assertEqual(memo.caretOffset, memo.characterCount)
+        self.assertEqual(memo.getNSelections(), 0)
 
     def test_data_arrive_in_the_memo_and_separators_in_the_list(self):
         ui = self.start()
