@@ -85,7 +85,8 @@ class DemoTestCase(unittest.TestCase):
             self.config.demo, path, os.path.join(self.artifacts, f"vornic-demo{suffix}.log"),
             extra_env)
         self.ui = ui.Ui(demo.pid, self.session.display, TITLE)
-        self.ui.wait_window(demo)
+        # Generous: a sanitizer build on a busy machine starts slowly.
+        self.ui.wait_window(demo, timeout=30)
         shot = self.ui.screenshot(
             os.path.join(self.artifacts, f"window-at-start{suffix}.png"), self.ui.window())
         print(f"\n  screenshot of the window at start: {shot}", file=sys.stderr)

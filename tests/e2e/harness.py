@@ -209,7 +209,8 @@ class Session:
         env = {
             k: v
             for k, v in os.environ.items()
-            if not k.startswith("VORNIC_DEVICE_")
+            # The caller's Qt settings (scale, fonts, platform) would move the widgets.
+            if not k.startswith(("VORNIC_DEVICE_", "QT_"))
             and k not in ("AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "SESSION_MANAGER")
         }
         env.update(

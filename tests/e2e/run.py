@@ -13,6 +13,7 @@ import sys
 sys.dont_write_bytecode = True
 
 import argparse  # noqa: E402
+import importlib.util  # noqa: E402
 import os  # noqa: E402
 import subprocess  # noqa: E402
 import unittest  # noqa: E402
@@ -52,6 +53,9 @@ def main():
                       VORNIC_E2E_OUT=os.path.abspath(args.out))
     if not os.access(args.demo, os.X_OK):
         sys.exit(f"{args.demo} is not an executable program")
+    if importlib.util.find_spec("pyatspi") is None:
+        sys.exit(f"{sys.executable} has no pyatspi: run these tests with Debian's "
+                 "/usr/bin/python3 (package python3-pyatspi)")
 
     ids = test_ids(args.tests)
     if len(ids) == 1:
