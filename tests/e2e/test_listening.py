@@ -61,6 +61,21 @@ class ListeningTest(DemoTestCase):
         self.assertEqual(ui.boxes(), [])
         self.close_and_expect_clean_exit()
 
+    def test_64_kib_at_once_arrive_whole(self):
+        ui = self.start()
+        self.open_connection()
+        self.start_listening()
+        burst = bytes(ord("a") + i % 26 for i in range(64 * 1024))
+        self.pty.write(burst)
+        events = [burst[i:i + 100] for i in range(0, len(burst), 100)]
+        ui.wait_for(self.status, "a separator per event", timeout=60,
+                    until=lambda s: len(s) >= 2 + len(events))
+        self.expect_memo("".join(memo_line(e) for e in events))
+        self.assertEqual(self.status()[2:], [SEPARATOR] * len(events))
+        # And the window still answers at once.
+        self.expect_about_box()
+        self.close_and_expect_clean_exit()
+
     def test_stop_listen_hands_the_data_back_to_read(self):
         ui = self.start()
         self.open_connection()
