@@ -63,7 +63,7 @@ class DemoTestCase(unittest.TestCase):
 
         workdir = tempfile.mkdtemp(prefix="vornic-e2e.")
         self.addCleanup(shutil.rmtree, workdir, True)
-        self.session = Session(workdir)
+        self.session = Session(workdir, self.artifacts)
         atexit.register(self.session.stop)
         self.addCleanup(self.session.stop)
         self.addCleanup(self._report_failure)

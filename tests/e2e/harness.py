@@ -193,8 +193,9 @@ class Session:
     """Xvfb, the session bus, the accessibility bus and, once start_demo is called, the
     program. stop() ends all of them; it is safe to call more than once."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, logdir):
         self.workdir = workdir
+        self.logdir = logdir
         self.display = None
         self.bus_address = None
         self._started = []  # Popen objects, in start order
@@ -232,38 +233,36 @@ class Session:
         return proc
 
     def start_desktop(self, timeout=10.0):
-        log = open(os.path.join(self.workdir, "xvfb.log"), "wb")
+        with open(os.path.join(self.logdir, "desktop.log"), "wb") as log:
+            self._start_desktop(log, timeout)
+
+    def _spawn_reporting(self, argv, what, timeout, **kwargs):
+        """Starts a helper that writes one line (its display, its address) to the
+        descriptor put in place of {fd} in argv, and returns that line."""
         read_end, write_end = os.pipe()
         try:
-            self._spawn(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                 "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdout=log, stderr=log)
+            self._spawn([a.format(fd=write_end) for a in argv], pass_fds=(write_end,),
+                        **kwargs)
             os.close(write_end)
             write_end = -1
-            self.display = ":" + _read_line(read_end, timeout, "Xvfb")
+            return _read_line(read_end, timeout, what)
         finally:
             os.close(read_end)
             if write_end >= 0:
                 os.close(write_end)
+
+    def _start_desktop(self, log, timeout):
+        self.display = ":" + self._spawn_reporting(
+            ["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset"], "Xvfb", timeout, stdout=log, stderr=log)
         # A layout that has the letters the tests type (umlauts, sharp s on AltGr) and no
         # dead keys, so that xdotool never remaps a key while the program reads the map.
         subprocess.run(["setxkbmap", "-display", self.display, "us", "-variant", "altgr-intl"],
                        check=True, timeout=timeout, stdout=log, stderr=log)
 
-        read_end, write_end = os.pipe()
-        try:
-            self._spawn(
-                ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                 f"--print-address={write_end}"],
-                pass_fds=(write_end,), env=self.env(), stdout=log, stderr=log)
-            os.close(write_end)
-            write_end = -1
-            self.bus_address = _read_line(read_end, timeout, "dbus-daemon")
-        finally:
-            os.close(read_end)
-            if write_end >= 0:
-                os.close(write_end)
+        self.bus_address = self._spawn_reporting(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"],
+            "dbus-daemon", timeout, env=self.env(), stdout=log, stderr=log)
 
         self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                     env=self.env(), stdout=log, stderr=log)
