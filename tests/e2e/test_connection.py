@@ -130,6 +130,24 @@ class ConnectionTest(DemoTestCase):
         self.assertFalse(ui.button("Configuration").enabled)
         self.close_and_expect_clean_exit()
 
+    def test_a_device_chosen_in_the_configuration_dialog_is_used(self):
+        # COM1 leads nowhere; the user types the port into the dialog instead.
+        ui = self.start(com1=os.path.join(self.session.workdir, "no-such-port"))
+        self.click("Configuration")
+        dialog = ui.wait_for(
+            lambda: [w for w in ui.top_levels() if w.name == "Vornic connector - configuration"],
+            "the configuration dialog")[0]
+        device = dialog.find(role="combo box", name="COM1").find(role="text")
+        ui.type_into(device, self.pty.path)
+        ui.click(dialog.find(role="push button", name="OK"))
+        ui.wait_for(lambda: len(ui.top_levels()) == 1, "the dialog to close")
+        self.open_connection()
+        ui.type_into(ui.edit("eWriteData"), "to the chosen port")
+        self.click("Write")
+        self.expect_box("Information", f"18 Bytes written to: {self.pty.path}")
+        self.assertEqual(self.pty.read_exactly(18, 5), b"to the chosen port")
+        self.close_and_expect_clean_exit()
+
     def test_about_box(self):
         self.start()
         self.expect_about_box()
