@@ -2,13 +2,14 @@
 // program reads no command line, environment or file of its own.
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "VornicDemo/VornicDemo.h"
-#include "qt/qt_backend.h"
+#include "qt/backend.h"
 #include "vcl/application.h"
 
 int main() {
-  TQtBackend backend;
+  const std::unique_ptr<IWidgetBackend> backend = CreateQtBackend();
   TApplication application;
   try {
     // 1. The main thread becomes the apartment every call and event runs in.

@@ -126,6 +126,14 @@ void TLabel::PushState(IControlPeer& peer) {
   auto& label = static_cast<ILabelPeer&>(peer);
   label.SetAlignment(alignment_);
   label.SetWordWrap(wordWrap_);
+  label.SetAutoSize(autoSize_);
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+  autoSize_ = autoSize;
+  if (auto* peer = PeerAs<ILabelPeer>()) {
+    peer->SetAutoSize(autoSize);
+  }
 }
 
 // ---- TGroupBox

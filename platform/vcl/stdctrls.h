@@ -51,7 +51,7 @@ class TLabel : public TGraphicControl {
   // Kept for the description: the bounds it gives are the label's size, never recomputed
   // from the text.
   bool AutoSize() const { return autoSize_; }
-  void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
+  void SetAutoSize(bool autoSize);
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool transparent) { transparent_ = transparent; }
 

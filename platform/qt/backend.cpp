@@ -1,0 +1,7 @@
+#include "qt/backend.h"
+
+#include "qt/qt_backend.h"
+
+std::unique_ptr<IWidgetBackend> CreateQtBackend() {
+  return std::make_unique<TQtBackend>();
+}

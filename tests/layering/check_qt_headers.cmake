@@ -1,0 +1,17 @@
+# Fails when a source outside platform/qt includes a Qt header, directly or through a
+# platform/qt header that does.
+set(layers platform/com platform/vcl connector control ui app sim)
+set(offenders "")
+foreach(layer IN LISTS layers)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|qt/qt_[a-z_]+\\.h)")
+    if(includes)
+      list(APPEND offenders "${source}: ${includes}")
+    endif()
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n" text)
+  message(FATAL_ERROR "Qt headers outside platform/qt:\n${text}")
+endif()
