@@ -1,6 +1,8 @@
 #include "qt/qt_backend.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <stdexcept>
 
@@ -139,6 +141,11 @@ void TQtBackend::UnwatchReadable(int fd) {
   it->second.Notifier->setEnabled(false);
   it->second.Notifier->deleteLater();
   watched_.erase(it);
+}
+
+TBounds TQtBackend::DesktopBounds() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen == nullptr ? TBounds{} : scale_.Design(screen->availableGeometry());
 }
 
 TFrameExtents TQtBackend::FrameExtents() const {

@@ -51,6 +51,7 @@ class TQtBackend final : public IWidgetBackend {
   void UnwatchReadable(int fd) override;
   IPresenter& Presenter() override { return presenter_; }
   TFrameExtents FrameExtents() const override;
+  TBounds DesktopBounds() const override;
 
  private:
   struct TWatch {

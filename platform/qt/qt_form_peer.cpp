@@ -14,6 +14,12 @@ constexpr char kTabPolicyProperty[] = "vornicTabFocusPolicy";
 
 }  // namespace
 
+void TFormWindow::reject() {
+  if (peer_ != nullptr && peer_->IsModal()) {
+    peer_->CloseRequested();
+  }
+}
+
 void TFormWindow::closeEvent(QCloseEvent* event) {
   // vcl decides whether and how the form closes.
   event->ignore();

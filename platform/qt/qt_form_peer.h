@@ -22,8 +22,9 @@ class TFormWindow final : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  // Escape does not close a form; only its buttons and the frame's close button end it.
-  void reject() override {}
+  // Escape asks a modal form to close, which ends it with mrCancel as its Cancel button
+  // would; a modeless form stays.
+  void reject() override;
 
  private:
   TQtFormPeer* peer_;
@@ -45,6 +46,7 @@ class TQtFormPeer final : public TQtPeer<IFormPeer, TFormWindow> {
 
   // From the window.
   void CloseRequested();
+  bool IsModal() const { return modalLoop_ != nullptr; }
   void Moved();
 
  private:

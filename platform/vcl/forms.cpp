@@ -121,6 +121,9 @@ void TForm::SetVisible(bool visible) {
   if (visible == Visible()) {
     return;
   }
+  if (visible) {
+    PlaceByPosition();
+  }
   TWinControl::SetVisible(visible);
   if (visible) {
     BuildWindow();
@@ -251,7 +254,31 @@ void TForm::PushState(IControlPeer& peer) {
   static_cast<IFormPeer&>(peer).SetBorderStyle(borderStyle_);
 }
 
+void TForm::PlaceByPosition() {
+  const TForm* around = nullptr;
+  if (position_ == poOwnerFormCenter) {
+    around = dynamic_cast<const TForm*>(Owner());
+  }
+  if ((position_ == poMainFormCenter || (position_ == poOwnerFormCenter && around == nullptr)) &&
+      Application != nullptr) {
+    around = Application->MainForm();
+  }
+  TBounds area;
+  if (around != nullptr && around != this) {
+    area = {around->Left(), around->Top(), around->Width(), around->Height()};
+  } else if (position_ != poDesigned && position_ != poDefault && position_ != poDefaultPosOnly &&
+             position_ != poDefaultSizeOnly && WidgetBackend() != nullptr) {
+    area = WidgetBackend()->DesktopBounds();
+  }
+  if (area.Width <= 0 || area.Height <= 0) {
+    return;
+  }
+  SetBounds(area.Left + (area.Width - Width()) / 2, area.Top + (area.Height - Height()) / 2,
+            Width(), Height());
+}
+
 TModalResult RunModalForm(TForm& form) {
+  form.PlaceByPosition();
   form.HandleNeeded();
   auto* peer = form.PeerAs<IFormPeer>();
   if (peer == nullptr) {

@@ -66,7 +66,9 @@ class TForm : public TWinControl {
   void Release();
 
   TPosition Position() const { return position_; }
-  // Kept for the description; every form is placed at its Left and Top.
+  // poScreenCenter and poDesktopCenter centre the form on the desktop, poMainFormCenter on
+  // the main form, poOwnerFormCenter on the form that owns it, each time it is shown; the
+  // other positions keep Left and Top.
   void SetPosition(TPosition position) { position_ = position; }
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle style);
@@ -97,6 +99,9 @@ class TForm : public TWinControl {
 
  private:
   friend TModalResult RunModalForm(TForm& form);
+
+  // Moves the form to where its Position puts it.
+  void PlaceByPosition();
 
   TPosition position_ = poDesigned;
   TFormBorderStyle borderStyle_ = bsSizeable;

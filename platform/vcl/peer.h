@@ -219,6 +219,9 @@ class IWidgetBackend {
   virtual IPresenter& Presenter() = 0;
   // The frame a form gets around its client area, in design pixels.
   virtual TFrameExtents FrameExtents() const = 0;
+  // The part of the screen forms may take, in design pixels, for forms placed at its
+  // centre; empty when the backend cannot tell.
+  virtual TBounds DesktopBounds() const { return {}; }
 };
 
 // Installs the backend, not owned; null means headless. Install it before

@@ -188,4 +188,29 @@ TEST_F(QtPresenter, ShowModalRunsTheFormAsAModalDialogUntilItHasAResult) {
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
 }
 
+TEST_F(QtPresenter, EscapeEndsAModalFormWithCancelButLeavesAModelessOneOpen) {
+  TComponent owner(nullptr);
+  auto* dialog = CreateComponent<TDialogForm>(&owner);
+  {
+    TModalAnswer escape([](QWidget& window) { QTest::keyClick(&window, Qt::Key_Escape); });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  }
+  dialog->Show();
+  QTest::keyClick(WidgetOf(*dialog), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog->Visible());
+  EXPECT_TRUE(WidgetOf(*dialog)->isVisible());
+}
+
+TEST_F(QtPresenter, ACentredFormIsPlacedInTheMiddleOfTheDesktop) {
+  TComponent owner(nullptr);
+  auto* dialog = CreateComponent<TDialogForm>(&owner);
+  dialog->SetPosition(poScreenCenter);
+  const TBounds desktop = dynamic_cast<TQtBackend&>(*WidgetBackend()).DesktopBounds();
+  ASSERT_GT(desktop.Width, 0);
+  dialog->Show();
+  EXPECT_EQ(dialog->Left(), desktop.Left + (desktop.Width - 300) / 2);
+  EXPECT_EQ(dialog->Top(), desktop.Top + (desktop.Height - 200) / 2);
+}
+
 }  // namespace

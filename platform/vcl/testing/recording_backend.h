@@ -83,6 +83,8 @@ class TRecordingBackend final : public IWidgetBackend {
   // What each peer's RunModal does before its loop; it may queue input or end the form.
   std::function<void(TPeerRecord& form)> OnRunModal;
   TFrameExtents Frame{4, 23, 4, 4};
+  // The desktop forms are centred on; empty: the backend cannot tell.
+  TBounds Desktop;
   // Boxes the backend's own presenter was asked to show.
   std::vector<TMessageBox> Boxes;
 
@@ -108,6 +110,7 @@ class TRecordingBackend final : public IWidgetBackend {
   void UnwatchReadable(int fd) override;
   IPresenter& Presenter() override;
   TFrameExtents FrameExtents() const override { return Frame; }
+  TBounds DesktopBounds() const override { return Desktop; }
 
   // One turn of the loop: one input event if there is one, then the watched descriptors
   // that are readable; waits for a descriptor when `block` and there is no input.
