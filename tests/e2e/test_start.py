@@ -20,7 +20,7 @@ LAYOUT = [
     ("filler", "Image1", None, 13, 423, 153, 49, None),
     ("label", "Korvath Instruments Ltd.", None, 173, 423, 158, 13, None),
     ("label", "www.korvath.example", None, 173, 439, 104, 13, None),
-    ("label", "Support: support@korvath.example", None, 173, 455, 139, 13, None),
+    ("label", "Support: help@korvath.example", None, 173, 455, 139, 13, None),
     ("panel", " Open and Close the Device ", None, 8, 8, 513, 97, None),
     ("push button", "Open", " Open and Close the Device ", 16, 24, 97, 25, None),
     ("push button", "Close", " Open and Close the Device ", 16, 56, 97, 25, None),
