@@ -8,7 +8,7 @@ root=$PWD
 
 bash scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+cmake --build --preset release --target vornic-demo vornic-sim
 
 bin=$root/build/release/bin
 if [ ! -x "$bin/vornic-demo" ]; then
