@@ -6,19 +6,6 @@ namespace connector {
 
 namespace {
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') {
-    return c - u'0';
-  }
-  if (c >= u'a' && c <= u'f') {
-    return c - u'a' + 10;
-  }
-  if (c >= u'A' && c <= u'F') {
-    return c - u'A' + 10;
-  }
-  return -1;
-}
-
 std::string Position(size_t index) {
   return " at character " + std::to_string(index + 1);
 }
@@ -58,8 +45,8 @@ TEscapeResult DecodeEscapes(std::u16string_view text) {
         break;
       case u'x':
       case u'X': {
-        int hi = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-        int lo = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+        int hi = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+        int lo = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
         if (hi < 0 || lo < 0) {
           result.error = "\\x must be followed by two hex digits" + Position(i - 1);
           return result;

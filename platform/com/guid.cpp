@@ -2,20 +2,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "text.h"
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
+namespace {
 
 // Reads `digits` hex digits from text at pos, advancing pos.
 std::optional<std::uint64_t> ReadHex(std::string_view text, size_t& pos, int digits) {
@@ -24,7 +13,7 @@ std::optional<std::uint64_t> ReadHex(std::string_view text, size_t& pos, int dig
   }
   std::uint64_t value = 0;
   for (int i = 0; i < digits; ++i) {
-    int v = HexValue(text[pos++]);
+    int v = HexDigitValue(static_cast<unsigned char>(text[pos++]));
     if (v < 0) {
       return std::nullopt;
     }
@@ -92,4 +81,6 @@ std::string GuidToString(const GUID& g) {
   return buf;
 }
 
-bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
+bool IsEqualGUID(REFGUID a, REFGUID b) {
+  return a == b;
+}

@@ -4,7 +4,9 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 // Length and first payload bits of a UTF-8 sequence led by `lead`, or 0 when it leads none.
 int SequenceLength(unsigned char lead) {
@@ -44,7 +46,7 @@ long DecodeAt(std::string_view text, size_t pos, int length) {
   return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void AppendUtf8Impl(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -98,15 +100,19 @@ std::string WideToNarrow(std::u16string_view wide) {
         wide[i + 1] <= 0xDFFF) {
       char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
                     (static_cast<char32_t>(wide[i + 1]) - 0xDC00);
-      AppendUtf8(narrow, cp);
+      AppendUtf8Impl(narrow, cp);
       ++i;
     } else if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
       narrow += static_cast<char>(c - kEscapeBase);
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      AppendUtf8(narrow, U'\uFFFD');
+      AppendUtf8Impl(narrow, U'\uFFFD');
     } else {
-      AppendUtf8(narrow, c);
+      AppendUtf8Impl(narrow, c);
     }
   }
   return narrow;
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+  AppendUtf8Impl(out, codePoint);
 }

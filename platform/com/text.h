@@ -9,3 +9,20 @@
 
 std::u16string NarrowToWide(std::string_view narrow);
 std::string WideToNarrow(std::u16string_view wide);
+
+// Appends the UTF-8 form of one code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// The value of a hexadecimal digit in either case, -1 for any other character.
+constexpr int HexDigitValue(char32_t c) {
+  if (c >= U'0' && c <= U'9') {
+    return static_cast<int>(c - U'0');
+  }
+  if (c >= U'a' && c <= U'f') {
+    return static_cast<int>(c - U'a') + 10;
+  }
+  if (c >= U'A' && c <= U'F') {
+    return static_cast<int>(c - U'A') + 10;
+  }
+  return -1;
+}

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "com/text.h"
 #include "vcl/exceptions.h"
 
 namespace {
@@ -53,16 +54,6 @@ class TTokens {
   int line_ = 1;
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 int Dimension(TTokens& tokens, const char* what) {
   const std::string_view token = tokens.Next(what);
   int value = 0;
@@ -94,7 +85,7 @@ TBitmapData BitmapFromPaletteText(std::string_view text) {
     std::uint32_t rgb = 0;
     bool good = token.size() == 6;
     for (char c : token) {
-      const int d = HexDigit(c);
+      const int d = HexDigitValue(static_cast<unsigned char>(c));
       good = good && d >= 0;
       rgb = (rgb << 4) | static_cast<std::uint32_t>(d < 0 ? 0 : d);
     }
@@ -115,7 +106,7 @@ TBitmapData BitmapFromPaletteText(std::string_view text) {
                           " pixels, not " + std::to_string(bitmap.Width));
     }
     for (char c : row) {
-      const int d = HexDigit(c);
+      const int d = HexDigitValue(static_cast<unsigned char>(c));
       if (d < 0) {
         throw EConvertError("Picture row " + std::to_string(y + 1) + " on line " +
                             std::to_string(tokens.Line()) + " holds '" + std::string(1, c) +

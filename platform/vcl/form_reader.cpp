@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "com/text.h"
 #include "vcl/classes.h"
 #include "vcl/controls.h"
 
@@ -87,15 +88,6 @@ class TLexer {
   }
   static bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-  static int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  }
   static std::string Printable(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x20 && u < 0x7F) {
@@ -139,9 +131,10 @@ class TLexer {
     if (text_[pos_] == '$') {
       ++pos_;
       const std::size_t digits = pos_;
-      while (pos_ < text_.size() && HexDigit(text_[pos_]) >= 0) {
+      while (pos_ < text_.size() && HexDigitValue(static_cast<unsigned char>(text_[pos_])) >= 0) {
         overflow = overflow || value > (limit >> 4);
-        value = value * 16 + static_cast<std::uint64_t>(HexDigit(text_[pos_]));
+        value = value * 16 +
+                static_cast<std::uint64_t>(HexDigitValue(static_cast<unsigned char>(text_[pos_])));
         ++pos_;
       }
       if (pos_ == digits) {
@@ -171,24 +164,6 @@ class TLexer {
     token.Integer =
         negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
     return token;
-  }
-
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   // One string piece run: quoted parts and #nn codes written next to each other.
@@ -248,7 +223,7 @@ class TLexer {
       if (c == ' ' || c == '\t' || c == '\r') {
         continue;
       }
-      const int d = HexDigit(c);
+      const int d = HexDigitValue(static_cast<unsigned char>(c));
       if (d < 0) {
         Fail(source_, line_, Printable(c) + " in a binary block, which holds hex digits only");
       }

@@ -3,19 +3,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "com/text.h"
 #include "vcl/exceptions.h"
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<int> ParseHex(std::string_view digits) {
   if (digits.empty() || digits.size() > 8) {
@@ -23,7 +14,7 @@ std::optional<int> ParseHex(std::string_view digits) {
   }
   std::uint32_t pattern = 0;
   for (char c : digits) {
-    const int d = HexValue(c);
+    const int d = HexDigitValue(static_cast<unsigned char>(c));
     if (d < 0) {
       return std::nullopt;
     }
