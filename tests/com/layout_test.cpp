@@ -4,6 +4,8 @@
 // virtual member pointer holds 1 + the slot's byte offset).
 #include <gtest/gtest.h>
 
+#include "support/vtable_slots.h"
+
 #include <cstring>
 
 #include "com/classfactory.h"
@@ -15,28 +17,6 @@
 #include "com/stream.h"
 
 namespace {
-
-template <class Method>
-std::ptrdiff_t SlotOf(Method method) {
-  static_assert(sizeof(Method) == 2 * sizeof(std::ptrdiff_t));
-  std::ptrdiff_t raw[2];
-  std::memcpy(raw, &method, sizeof raw);
-  EXPECT_EQ(raw[0] & 1, 1) << "not a virtual member";
-  EXPECT_EQ(raw[1], 0) << "reached through an adjusted base";
-  return (raw[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
-
-struct Slot {
-  const char* name;
-  std::ptrdiff_t actual;
-  std::ptrdiff_t expected;
-};
-
-void ExpectSlots(std::initializer_list<Slot> slots) {
-  for (const Slot& s : slots) {
-    EXPECT_EQ(s.actual, s.expected) << s.name;
-  }
-}
 
 TEST(InterfaceLayout, UnknownAndDispatch) {
   ExpectSlots({

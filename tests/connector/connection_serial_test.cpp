@@ -16,21 +16,11 @@ namespace connector {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ErrorOf;
 using test::TPty;
 using test::TRecordingEvents;
 using Event = TRecordingEvents::TEvent;
 using Clock = std::chrono::steady_clock;
-
-template <class F>
-TConnectorError ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const TConnectorError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error";
-  return TConnectorError(TErrorKind::BadBlock, 0, "");
-}
 
 class SerialConnectionTest : public ::testing::Test {
  protected:

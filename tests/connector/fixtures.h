@@ -2,6 +2,7 @@
 // sink, a line-I/O seam that scripts faults, and scoped environment variables.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/types.h>
 
@@ -15,10 +16,23 @@
 #include <vector>
 
 #include "connection.h"
+#include "error.h"
 #include "fd.h"
 #include "line_io.h"
 
 namespace connector::test {
+
+// The connector error that f throws; a test failure when it throws none.
+template <class F>
+TConnectorError ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const TConnectorError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error";
+  return TConnectorError(TErrorKind::BadBlock, 0, "");
+}
 
 using namespace std::chrono_literals;
 

@@ -13,23 +13,13 @@
 namespace connector {
 namespace {
 
+using test::ErrorOf;
 using test::TPty;
 
 TLineSettings Line8N1(unsigned baud = 9600) {
   TLineSettings line;
   line.baud = baud;
   return line;
-}
-
-template <class F>
-TConnectorError ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const TConnectorError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error";
-  return TConnectorError(TErrorKind::BadBlock, 0, "");
 }
 
 TEST(SerialPortTest, OpensRawAtTheAskedSpeed) {

@@ -3,38 +3,15 @@
 // any of these moving breaks it without a compiler noticing.
 #include <gtest/gtest.h>
 
+#include "support/vtable_slots.h"
+
 #include <cstring>
 #include <type_traits>
 
 #include "VORNIC2Lib_TLB/IVornic.h"
 #include "VORNIC2Lib_TLB/TVornic2.h"
 
-namespace {
-
-// Itanium C++ ABI: a pointer to a virtual member holds 1 + the slot's byte offset.
-template <class Method>
-std::ptrdiff_t SlotOf(Method method) {
-  static_assert(sizeof(Method) == 2 * sizeof(std::ptrdiff_t));
-  std::ptrdiff_t raw[2];
-  std::memcpy(raw, &method, sizeof raw);
-  EXPECT_EQ(raw[0] & 1, 1) << "not a virtual member";
-  EXPECT_EQ(raw[1], 0) << "reached through an adjusted base";
-  return (raw[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
-
-struct Slot {
-  const char* name;
-  std::ptrdiff_t actual;
-  std::ptrdiff_t expected;
-};
-
-void ExpectSlots(std::initializer_list<Slot> slots) {
-  for (const Slot& s : slots) {
-    EXPECT_EQ(s.actual, s.expected) << s.name;
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(VornicContract, ClassAndInterfaceIds) {
   EXPECT_EQ(GuidToString(CLSID_Vornic), "{126C289A-607B-4251-BF31-1555A5951948}");
