@@ -196,17 +196,23 @@ void TOleControl::AfterConstruction() {
   }
 }
 
+// The wrapper for messages: its name once it has one (the reader names it only after the
+// control object exists), else its class.
+std::string TOleControl::Describe() const {
+  return Name().empty() ? ClassName() : Name() + " (" + ClassName() + ")";
+}
+
 void TOleControl::CreateInstance() {
   apartment_ = TApartment::Current();
   HRESULT hr = CoCreateInstance(data_->ClassID, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                 object_.ReceiveVoid());
   if (FAILED(hr) || !object_) {
     SetupFailed(FAILED(hr) ? hr : E_POINTER,
-                "creating control " + GuidToString(data_->ClassID) + " for " + Name());
+                "creating control " + GuidToString(data_->ClassID) + " for " + Describe());
   }
   if (FAILED(object_.As(persist_)) || !persist_) {
     object_.Reset();
-    throw EOleSysError("The control " + GuidToString(data_->ClassID) + " for " + Name() +
+    throw EOleSysError("The control " + GuidToString(data_->ClassID) + " for " + Describe() +
                            " does not support IPersistStreamInit, so its stored state cannot "
                            "be loaded",
                        E_NOINTERFACE);
@@ -262,7 +268,7 @@ void TOleControl::CreateControl() {
   ComPtr<IDispatch> dispatch;
   hr = object_.As(dispatch);
   if (FAILED(hr) || !dispatch) {
-    SetupFailed(FAILED(hr) ? hr : E_NOINTERFACE, "asking " + Name() + " for IDispatch");
+    SetupFailed(FAILED(hr) ? hr : E_NOINTERFACE, "asking " + Describe() + " for IDispatch");
   }
   ComPtr<IConnectionPoint> point;
   DWORD cookie = 0;

@@ -143,6 +143,7 @@ class TOleControl : public TWinControl {
   friend class TSink;
 
   void CreateInstance();
+  std::string Describe() const;
   void Activate();
   void Deactivate();
   void DeliverEvent(DISPID id, const DISPPARAMS& params);
