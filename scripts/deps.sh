@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need, when any is missing.
-# Sourced by demo.sh and test.sh; safe to run again.
+# Run by demo.sh and test.sh; safe to run again. fonts-liberation2 gives the window a face
+# as wide as the one its layout was designed for.
 set -euo pipefail
 
 VORNIC_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev fonts-liberation2
   xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0 python3-pyatspi
 )

@@ -15,11 +15,11 @@ TIntervalTimer::TIntervalTimer(int periodMs)
 }
 
 void TIntervalTimer::Arm(int ms) {
-  itimerspec spec{};
-  spec.it_value.tv_sec = ms / 1000;
-  spec.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
-  spec.it_interval = spec.it_value;
-  if (::timerfd_settime(fd_.Get(), 0, &spec, nullptr) != 0) {
+  itimerspec timer{};
+  timer.it_value.tv_sec = ms / 1000;
+  timer.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+  timer.it_interval = timer.it_value;
+  if (::timerfd_settime(fd_.Get(), 0, &timer, nullptr) != 0) {
     throw TSysError("setting the timer");
   }
 }
