@@ -161,8 +161,12 @@ TEST_F(QtBackendForm, FontsFallBackToAnInstalledFamilyAtThePixelHeight) {
       EXPECT_TRUE(QFontInfo(QFont(family)).fixedPitch()) << family.toStdString();
     }
   }
+  // Families that two foundries offer are listed as "Family [foundry]".
   QString installedFamily = installed.value(0);
-  installedFamily.truncate(installedFamily.indexOf(" ["));
+  if (const qsizetype foundry = installedFamily.indexOf(" ["); foundry >= 0) {
+    installedFamily.truncate(foundry);
+  }
+  ASSERT_FALSE(installedFamily.isEmpty());
   EXPECT_EQ(FamilyFor(installedFamily.toStdString()), installedFamily);
   // A positive height is the cell, which is more than the characters' height.
   TFontData cell;

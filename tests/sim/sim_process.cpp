@@ -22,17 +22,23 @@ using std::chrono::steady_clock;
 [[noreturn]] void ExecSim(const std::vector<std::string>& args, bool asNobody) {
   // The simulator must not outlive a test that crashes.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+  std::string binary = VORNIC_SIM_BINARY;
+  // Opened before giving up root: the build may sit in a folder "nobody" cannot enter
+  // (a clone under /root), while the binary itself is executable by anyone.
+  const int program = ::open(binary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (program < 0) {
+    ::_exit(127);
+  }
+  if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::chdir("/") != 0)) {
     ::_exit(126);
   }
   std::vector<char*> argv;
-  std::string binary = VORNIC_SIM_BINARY;
   argv.push_back(binary.data());
   for (const std::string& arg : args) {
     argv.push_back(const_cast<char*>(arg.c_str()));
   }
   argv.push_back(nullptr);
-  ::execv(binary.c_str(), argv.data());
+  ::fexecve(program, argv.data(), environ);
   ::_exit(127);
 }
 
