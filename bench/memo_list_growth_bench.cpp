@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QTest>
+#include <QWidget>
 #include <chrono>
 #include <vector>
 
@@ -32,23 +33,40 @@ void Report(benchmark::State& state, const std::vector<Clock::time_point>& after
   state.counters["last_over_first"] = last / first;
 }
 
+// Runs step(0), step(1)... while more(i), timing each step, and reports the ratio.
+template <class More, class Step>
+void TimeSteps(benchmark::State& state, More more, Step step) {
+  std::vector<Clock::time_point> after;
+  after.reserve(kListRows);
+  const Clock::time_point start = Clock::now();
+  for (std::size_t i = 0; more(i); ++i) {
+    step(i);
+    after.push_back(Clock::now());
+  }
+  Report(state, after, start);
+}
+
+// Shows a bare view the way the window would, or says why it could not.
+bool Shown(benchmark::State& state, QWidget& view) {
+  view.show();
+  if (!QTest::qWaitForWindowExposed(&view)) {
+    state.SkipWithError("the view was not shown");
+    return false;
+  }
+  return true;
+}
+
 void BM_MemoAppendUpTo10MB(benchmark::State& state) {
   for (auto _ : state) {
     TMemoView memo;
     bench::PlaceMemo(memo);
-    memo.show();
-    if (!QTest::qWaitForWindowExposed(&memo)) {
-      state.SkipWithError("the memo was not shown");
+    if (!Shown(state, memo)) {
       return;
     }
-    std::vector<Clock::time_point> after;
-    const Clock::time_point start = Clock::now();
-    for (std::size_t i = 0; memo.NarrowLength() < kMemoBytes; ++i) {
-      bench::AppendChunk(memo, bench::Chunk(i));
-      after.push_back(Clock::now());
-    }
+    TimeSteps(
+        state, [&](std::size_t) { return memo.NarrowLength() < kMemoBytes; },
+        [&](std::size_t i) { bench::AppendChunk(memo, bench::Chunk(i)); });
     state.counters["bytes"] = static_cast<double>(memo.NarrowLength());
-    Report(state, after, start);
   }
 }
 BENCHMARK(BM_MemoAppendUpTo10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -57,19 +75,12 @@ void BM_ListAddUpTo100kRows(benchmark::State& state) {
   for (auto _ : state) {
     TListBoxView list;
     bench::PlaceList(list);
-    list.show();
-    if (!QTest::qWaitForWindowExposed(&list)) {
-      state.SkipWithError("the list was not shown");
+    if (!Shown(state, list)) {
       return;
     }
-    std::vector<Clock::time_point> after;
-    after.reserve(kListRows);
-    const Clock::time_point start = Clock::now();
-    for (std::size_t i = 0; i < kListRows; ++i) {
-      bench::AddRow(list, i);
-      after.push_back(Clock::now());
-    }
-    Report(state, after, start);
+    TimeSteps(
+        state, [](std::size_t i) { return i < kListRows; },
+        [&](std::size_t i) { bench::AddRow(list, i); });
   }
 }
 BENCHMARK(BM_ListAddUpTo100kRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -81,14 +92,10 @@ void BM_VclMemoAppendUpTo10MB(benchmark::State& state) {
       state.SkipWithError("the window was not shown");
       return;
     }
-    std::vector<Clock::time_point> after;
-    const Clock::time_point start = Clock::now();
-    for (std::size_t i = 0; window.memo->Text().size() < kMemoBytes; ++i) {
-      bench::AppendChunk(window, bench::Chunk(i));
-      after.push_back(Clock::now());
-    }
+    TimeSteps(
+        state, [&](std::size_t) { return window.memo->Text().size() < kMemoBytes; },
+        [&](std::size_t i) { bench::AppendChunk(window, bench::Chunk(i)); });
     state.counters["bytes"] = static_cast<double>(window.memo->Text().size());
-    Report(state, after, start);
   }
 }
 BENCHMARK(BM_VclMemoAppendUpTo10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -100,14 +107,9 @@ void BM_VclListAddUpTo100kRows(benchmark::State& state) {
       state.SkipWithError("the window was not shown");
       return;
     }
-    std::vector<Clock::time_point> after;
-    after.reserve(kListRows);
-    const Clock::time_point start = Clock::now();
-    for (std::size_t i = 0; i < kListRows; ++i) {
-      bench::AddRow(window, i);
-      after.push_back(Clock::now());
-    }
-    Report(state, after, start);
+    TimeSteps(
+        state, [](std::size_t i) { return i < kListRows; },
+        [&](std::size_t i) { bench::AddRow(window, i); });
   }
 }
 BENCHMARK(BM_VclListAddUpTo100kRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
