@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "VornicDemo/VornicDemo.h"
-#include "qt/backend.h"
+#include "qt/backend_factory.h"
 #include "vcl/application.h"
 
 int main() {

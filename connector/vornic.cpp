@@ -6,10 +6,10 @@
 #include "com/errorinfo.h"
 #include "com/safearray.h"
 #include "com/text.h"
+#include "dialogs/inplace_view.h"
 #include "error_text.h"
 #include "port_enum.h"
 #include "status.h"
-#include "ui/inplace_view.h"
 
 namespace connector {
 

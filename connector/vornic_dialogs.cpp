@@ -1,7 +1,7 @@
 // The control's own modal dialogs, shown through the application's presenter.
 #include "com/text.h"
+#include "dialogs/config_dialog.h"
 #include "port_enum.h"
-#include "ui/config_dialog.h"
 #include "vcl/presenter.h"
 #include "vornic.h"
 

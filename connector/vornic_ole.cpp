@@ -1,5 +1,5 @@
 // Embedding: the client site, and activation in place, where the control shows its icon.
-#include "ui/inplace_view.h"
+#include "dialogs/inplace_view.h"
 #include "vornic.h"
 
 namespace connector {

@@ -1,4 +1,4 @@
-#include "qt/backend.h"
+#include "qt/backend_factory.h"
 
 #include "qt/qt_backend.h"
 
