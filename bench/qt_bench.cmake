@@ -3,10 +3,10 @@ if(TARGET vornic_qt)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
   add_executable(vornic-bench-memo-list memo_list_growth_bench.cpp)
-  target_link_libraries(vornic-bench-memo-list PRIVATE vornic_qt Qt6::Test
+  target_link_libraries(vornic-bench-memo-list PRIVATE vornic_qt Qt6::Widgets Qt6::Test
                         benchmark::benchmark)
 
   # Driven by bench/run_memo_bench.sh under callgrind.
   add_executable(vornic-bench-memo-count memo_list_append_count.cpp)
-  target_link_libraries(vornic-bench-memo-count PRIVATE vornic_qt Qt6::Test)
+  target_link_libraries(vornic-bench-memo-count PRIVATE vornic_qt Qt6::Widgets Qt6::Test)
 endif()

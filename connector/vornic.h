@@ -51,30 +51,6 @@ class TEventRelay final : public IConnectionEvents {
   std::weak_ptr<TLink> link_;
 };
 
-// Member numbers of the methods; the properties keep those of the contract.
-namespace VornicMethodId {
-inline constexpr DISPID AboutBox = -552;  // the usual number of an about box
-inline constexpr DISPID Open = 101;
-inline constexpr DISPID Read = 102;
-inline constexpr DISPID Write = 103;
-inline constexpr DISPID Close = 104;
-inline constexpr DISPID StartListen = 105;
-inline constexpr DISPID StopListen = 106;
-inline constexpr DISPID ClearBuffers = 107;
-inline constexpr DISPID GetBytesAvailable = 108;
-inline constexpr DISPID Configure = 109;
-inline constexpr DISPID GetErrorText = 110;
-inline constexpr DISPID GetModemStatus = 111;
-inline constexpr DISPID SetDTR = 112;
-inline constexpr DISPID SetRTS = 113;
-inline constexpr DISPID SendBreak = 114;
-inline constexpr DISPID GetLastErrorCode = 115;
-inline constexpr DISPID EnumPorts = 116;
-inline constexpr DISPID GetReceivedBytes = 117;
-inline constexpr DISPID GetStatusText = 118;
-inline constexpr DISPID GetVersion = 119;
-}  // namespace VornicMethodId
-
 inline constexpr char16_t kVornicSource[] = u"Vornic connector";
 inline constexpr char kVornicName[] = "Vornic connector control";
 
