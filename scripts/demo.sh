@@ -43,9 +43,7 @@ mapped=$(com1_mapping || true)
 if [ -n "$mapped" ]; then
   echo "COM1 is mapped to $mapped; using it instead of the simulator."
 else
-  # A reading every 1.5 s: the shipped control state hands data over after a second of
-  # quiet, so readings a second apart would race that and arrive in irregular bunches.
-  "$bin/vornic-sim" --link "$work/COM1" --interval 1500 >"$work/sim.out" 2>"$work/sim.err" &
+  "$bin/vornic-sim" --link "$work/COM1" >"$work/sim.out" 2>"$work/sim.err" &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$work/sim.out" ] && break

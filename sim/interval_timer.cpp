@@ -14,11 +14,13 @@ TIntervalTimer::TIntervalTimer(int periodMs)
   }
 }
 
-void TIntervalTimer::Arm(int ms) {
+void TIntervalTimer::Arm(int ms, bool periodic) {
   itimerspec timer{};
   timer.it_value.tv_sec = ms / 1000;
   timer.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
-  timer.it_interval = timer.it_value;
+  if (periodic) {
+    timer.it_interval = timer.it_value;
+  }
   if (::timerfd_settime(fd_.Get(), 0, &timer, nullptr) != 0) {
     throw TSysError("setting the timer");
   }
@@ -26,12 +28,16 @@ void TIntervalTimer::Arm(int ms) {
 
 void TIntervalTimer::Start() {
   if (periodMs_ > 0) {
-    Arm(periodMs_);
+    Arm(periodMs_, true);
   }
 }
 
+void TIntervalTimer::Once(int ms) {
+  Arm(ms, false);
+}
+
 void TIntervalTimer::Stop() {
-  Arm(0);
+  Arm(0, false);
 }
 
 bool TIntervalTimer::Expired() {

@@ -102,9 +102,10 @@ Where it serves:
                   An existing symbolic link there is replaced, anything else is refused
 
 What it does with a peer:
-  Every byte received is echoed back at once (unless --no-echo). A line ends at LF;
-  a CR just before the LF belongs to the ending, so CR LF and LF both work. After the
-  echo of a line's ending comes the answer, ended by CR LF:
+  Every byte received is echoed back at once (unless --no-echo). A line ends at CR,
+  LF or CR LF (one ending), or after 300 ms without input when it holds a command or
+  arrived in one piece, as a program that sends no line end writes it. After the echo
+  of a line's ending comes the answer, on a line of its own and ended by CR LF:
     *IDN?         the instrument's identification
     MEAS?         the present reading, e.g. "+5.0312 V"; it changes with every reading
     HELP?         the list of commands
@@ -112,8 +113,10 @@ What it does with a peer:
   answer; anything else gets "ERROR unknown command: ...", and a line longer than 256
   bytes "ERROR line too long".
   --interval MS   send a reading unasked every MS milliseconds while a peer is there
-                  (default 1000; 0 sends none). It starts on a line of its own, so a
-                  half-typed line gets a CR LF before it
+                  (default 1500, more than the connector's shipped second of quiet,
+                  so that each reading arrives as an event of its own; 0 sends none).
+                  It starts on a line of its own, so a half-typed line gets a CR LF
+                  before it
   When the peer does not read, output is held (up to 64 KiB) and input waits; readings
   sent unasked are skipped meanwhile.
 

@@ -10,8 +10,9 @@ struct TSimOptions {
   std::optional<int> tcpPort;
   // A symbolic link to the pty's slave, made at start and removed at exit.
   std::string linkPath;
-  // Milliseconds between readings sent unasked; 0 sends none.
-  int intervalMs = 1000;
+  // Milliseconds between readings sent unasked; 0 sends none. Longer than the control's
+  // shipped quiet time of a second, so that each reading is an event of its own.
+  int intervalMs = 1500;
   // End when the first peer leaves instead of waiting for the next one.
   bool once = false;
   bool echo = true;

@@ -17,10 +17,11 @@ TServer::TServer(IEndpoint& endpoint, TInstrument& instrument, TStopSignals& sig
 
 int TServer::Run() {
   while (!Finished()) {
-    enum { kSignals, kTimer, kArrival, kPeer };
-    std::array<pollfd, 4> fds{};
+    enum { kSignals, kTimer, kPause, kArrival, kPeer };
+    std::array<pollfd, 5> fds{};
     fds[kSignals] = {signals_.Fd(), POLLIN, 0};
     fds[kTimer] = {timer_.Fd(), POLLIN, 0};
+    fds[kPause] = {pause_.Fd(), POLLIN, 0};
     // A negative descriptor is skipped by poll(); so is the peer while there is none.
     fds[kArrival] = {endpoint_.ArrivalFd(), POLLIN, 0};
     fds[kPeer] = {-1, 0, 0};
@@ -57,6 +58,9 @@ int TServer::Run() {
     if ((fds[kArrival].revents || (ready == 0 && !endpoint_.HasPeer())) && !Finished()) {
       OnArrival();
     }
+    if (fds[kPause].revents && !Finished()) {
+      OnPause();
+    }
     if (fds[kTimer].revents && !Finished()) {
       OnTimer();
     }
@@ -81,7 +85,19 @@ void TServer::OnPeerReadable() {
     return;
   }
   outbox_ += instrument_.Receive(std::string_view(buffer.data(), got.bytes));
+  if (instrument_.Waiting()) {
+    pause_.Once(kPauseMs);
+  } else {
+    pause_.Stop();
+  }
   Flush();
+}
+
+void TServer::OnPause() {
+  if (pause_.Expired() && endpoint_.HasPeer()) {
+    outbox_ += instrument_.Pause();
+    Flush();
+  }
 }
 
 void TServer::OnTimer() {
@@ -107,6 +123,7 @@ void TServer::Flush() {
 
 void TServer::OnPeerGone() {
   timer_.Stop();
+  pause_.Stop();
   outbox_.clear();
   instrument_.Reset();
   peerLeft_ = true;

@@ -15,9 +15,11 @@ class TServer {
   // Output waiting for a peer that does not read is held up to this size; beyond it, its
   // input waits and readings sent unasked are skipped.
   static constexpr std::size_t kOutboxLimit = 64 * 1024;
+  // The quiet after which a command without a line end is taken as ended.
+  static constexpr int kPauseMs = 300;
 
   struct TConfig {
-    int intervalMs = 1000;
+    int intervalMs = 1500;
     bool once = false;
   };
 
@@ -31,6 +33,7 @@ class TServer {
   void OnArrival();
   void OnPeerReadable();
   void OnTimer();
+  void OnPause();
   void OnPeerGone();
   void Flush();
   bool Finished() const { return config_.once && peerLeft_; }
@@ -40,6 +43,7 @@ class TServer {
   TStopSignals& signals_;
   TConfig config_;
   TIntervalTimer timer_;
+  TIntervalTimer pause_{0};
   std::string outbox_;
   bool peerLeft_ = false;
 };

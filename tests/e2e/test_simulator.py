@@ -1,5 +1,6 @@
 """The window against the simulated instrument, started as scripts/demo.sh starts it: the
-readings it sends unasked show up while listening, and what is written is echoed."""
+readings it sends unasked show up while listening, and a command typed into the write field
+(which cannot hold a line end) is echoed and answered."""
 
 import os
 import re
@@ -18,16 +19,15 @@ class SimulatorTest(DemoTestCase):
         if not self.config.sim:
             self.skipTest("vornic-sim is not built")
         link = os.path.join(self.session.workdir, "COM1")
-        # As scripts/demo.sh runs it: a reading every 1.5 s, so that each one is an event of
-        # its own after the shipped second of quiet.
-        sim = self.session.spawn([self.config.sim, "--link", link, "--interval", "1500"],
+        # As scripts/demo.sh runs it, with the default interval between readings.
+        sim = self.session.spawn([self.config.sim, "--link", link],
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         served = sim.stdout.readline().decode().strip()
         self.assertTrue(served.startswith("/dev/pts/"), served)
         self.assertEqual(os.path.realpath(link), served)
         return link
 
-    def test_listening_shows_the_instruments_readings_and_echo(self):
+    def test_listening_shows_the_instruments_readings_and_answer(self):
         ui = self.start(com1=self.start_simulator())
         self.open_connection()
         self.click("Start Listen")
@@ -41,9 +41,12 @@ class SimulatorTest(DemoTestCase):
         ui.type_into(ui.edit("eWriteData"), "*IDN?")
         self.click("Write")
         self.expect_box("Information", "5 Bytes written to: COM1")
-        # The echo may share an event with a reading that comes at the same moment.
-        ui.wait_for(lambda: memo.text, "the echo in the memo", timeout=10,
-                    until=lambda t: t.startswith(text) and "*IDN?" in t[len(text):])
+        # The echo, then the answer on a line of its own; a reading that comes at the same
+        # moment may share their event, or come between them.
+        answer = re.compile(r"\*IDN\?\r\n(?:[+-]\d+\.\d+ V\r\n)?"
+                            r"Quobbin Instruments,QM-100 Simulated Meter,SIM0001,1\.0\r\n")
+        ui.wait_for(lambda: memo.text, "the answer in the memo", timeout=10,
+                    until=lambda t: t.startswith(text) and answer.search(t, len(text)))
         self.click("Stop Listen")
         ui.wait_for(lambda: ui.button("Start Listen").enabled, "Start Listen to be enabled")
         self.close_and_expect_clean_exit()

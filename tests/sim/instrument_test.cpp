@@ -54,7 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"volt 3\r\n"},
                   {"volt 3\r\nERROR unknown command: volt 3\r\n"}},
         TExchange{"NoLineEndNoAnswer", true, {"*IDN?"}, {"*IDN?"}},
-        TExchange{"LoneCrDoesNotEndALine", true, {"*IDN?\r"}, {"*IDN?\r"}},
+        // The answer to a line ended by CR waits for an LF that belongs to the same ending.
+        TExchange{"LoneCrWaitsForWhatFollows", true, {"*IDN?\r"}, {"*IDN?\r"}},
+        TExchange{"CrThenLfIsOneEnding", true, {"*IDN?\r", "\n"}, {"*IDN?\r", "\n" + kIdn}},
+        TExchange{"CrAloneEndsTheLine",
+                  true,
+                  {"*IDN?\rHELP?\r\n"},
+                  {"*IDN?\r\r\n" + kIdn + "HELP?\r\nCommands: *IDN? MEAS? HELP?\r\n"}},
+        TExchange{"LfCrIsTwoEndings", true, {"*IDN?\n\r\n"}, {"*IDN?\n" + kIdn + "\r\n"}},
         TExchange{"BytesEchoedUnchanged",
                   true,
                   {std::string("\0\xff\x1b\xc3\xa9", 5)},
@@ -74,6 +81,64 @@ INSTANTIATE_TEST_SUITE_P(
                    "\nERROR unknown command: " + std::string(TInstrument::kMaxLine, 'c') + "\r\n"}},
         TExchange{"NoEchoAnswersOnly", false, {"*ID", "N?\r\n", "x"}, {"", kIdn, ""}}),
     [](const testing::TestParamInfo<TExchange>& info) { return std::string(info.param.name); });
+
+// What a pause in the input answers: each case sends its chunks, then pauses.
+struct TPauseCase {
+  const char* name;
+  bool echo;
+  std::vector<std::string> chunks;
+  std::string afterPause;
+};
+
+void PrintTo(const TPauseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InstrumentPause : public testing::TestWithParam<TPauseCase> {};
+
+TEST_P(InstrumentPause, AnswersWhatThePauseEnds) {
+  const TPauseCase& c = GetParam();
+  TInstrument instrument(c.echo);
+  for (const std::string& chunk : c.chunks) {
+    instrument.Receive(chunk);
+  }
+  EXPECT_EQ(instrument.Waiting(), !c.afterPause.empty());
+  EXPECT_EQ(instrument.Pause(), c.afterPause);
+  // Once answered, a second pause has nothing more to say.
+  EXPECT_EQ(instrument.Pause(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, InstrumentPause,
+    testing::Values(
+        // The window's write field cannot send a line end.
+        TPauseCase{"CommandWithoutLineEnd", true, {"*IDN?"}, "\r\n" + kIdn},
+        TPauseCase{"CommandWithoutEcho", false, {"*IDN?"}, kIdn},
+        TPauseCase{"CommandTypedKeyByKey", true, {"*", "I", "D", "N", "?"}, "\r\n" + kIdn},
+        TPauseCase{"UnknownTextInOnePiece",
+                   true,
+                   {"volt 3"},
+                   "\r\nERROR unknown command: volt 3\r\n"},
+        TPauseCase{"LineEndedByCr", true, {"HELP?\r"}, "\r\nCommands: *IDN? MEAS? HELP?\r\n"},
+        TPauseCase{"WholeLineAfterAnEndedOne", true, {"*IDN?\r\nvolt"},
+                   "\r\nERROR unknown command: volt\r\n"},
+        TPauseCase{"TooLongInOnePiece",
+                   true,
+                   {std::string(TInstrument::kMaxLine + 1, 'a')},
+                   "\r\nERROR line too long\r\n"}),
+    [](const testing::TestParamInfo<TPauseCase>& info) { return std::string(info.param.name); });
+
+TEST(Instrument, APauseInTheMiddleOfAWordTypedSlowlyEndsNothing) {
+  TInstrument instrument(true);
+  instrument.Receive("ME");
+  instrument.Receive("A");
+  EXPECT_TRUE(instrument.Waiting());
+  EXPECT_EQ(instrument.Pause(), "");
+  EXPECT_EQ(instrument.Receive("S?\r\n").substr(0, 4), "S?\r\n");
+  EXPECT_FALSE(instrument.Waiting());
+  // Nor does a pause after a finished line.
+  EXPECT_EQ(instrument.Pause(), "");
+}
 
 TEST(Instrument, MeasAnswersAChangingReading) {
   TInstrument instrument(false);

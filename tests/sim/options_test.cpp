@@ -14,7 +14,7 @@ TEST(Options, Defaults) {
   ASSERT_EQ(parsed.action, TAction::Serve);
   EXPECT_FALSE(parsed.options.tcpPort);
   EXPECT_EQ(parsed.options.linkPath, "");
-  EXPECT_EQ(parsed.options.intervalMs, 1000);
+  EXPECT_EQ(parsed.options.intervalMs, 1500);
   EXPECT_FALSE(parsed.options.once);
   EXPECT_TRUE(parsed.options.echo);
 }

@@ -17,6 +17,7 @@
 
 #include "instrument.h"
 #include "peer.h"
+#include "server.h"
 #include "sim_process.h"
 
 namespace {
@@ -107,6 +108,23 @@ TEST_F(PtySim, EchoesAtOnceAndAnswersAfterTheLineEnd) {
       << text;
   EXPECT_NE(m[1], m[2]);
   EXPECT_NE(m[2], m[3]);
+}
+
+// A sender that cannot send a line end (the demo window's write field) gets its answer
+// after a short pause; the answer starts on a line of its own.
+TEST_F(PtySim, AnswersACommandWithoutLineEndAfterAPause) {
+  TSimProcess sim = Start({"--interval", "0"});
+  TPeer peer = TPeer::OpenPty(link_);
+  const auto sent = std::chrono::steady_clock::now();
+  peer.Send("*IDN?");
+  EXPECT_EQ(peer.ReadBytes(5, 5s), "*IDN?");
+  EXPECT_EQ(peer.ReadBytes(2 + kIdn.size(), 5s), "\r\n" + kIdn);
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(TServer::kPauseMs));
+  // A terminal's Enter key sends CR alone.
+  peer.Send("help?\r");
+  const std::string help = "help?\r\r\nCommands: *IDN? MEAS? HELP?\r\n";
+  EXPECT_EQ(peer.ReadBytes(help.size(), 5s), help);
+  EXPECT_EQ(peer.ReadFor(500ms), "");
 }
 
 TEST_F(PtySim, SendsReadingsUnasked) {
