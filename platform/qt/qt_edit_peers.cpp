@@ -1,6 +1,7 @@
 #include "qt/qt_edit_peers.h"
 
 #include <QScrollBar>
+#include <limits>
 
 namespace {
 
@@ -8,10 +9,19 @@ constexpr TPeerLook kTextLook{QPalette::Text, QPalette::Base, false, true, true}
 
 }  // namespace
 
+void SetUnlimitedLength(QLineEdit& edit) {
+  // Qt cuts every text, also one set by code, at 32,767 characters unless told otherwise;
+  // the limit a vcl edit may have is vcl's to keep.
+  edit.setMaxLength(std::numeric_limits<int>::max());
+}
+
 TQtEditPeer::TQtEditPeer(QWidget* parent, IPeerEvents& events, const TScale& scale)
     : TQtPeer(new QLineEdit(parent), events, scale, kTextLook) {
   QLineEdit* edit = Widget();
-  QObject::connect(edit, &QLineEdit::textEdited, Receiver(), [this](const QString& text) {
+  SetUnlimitedLength(*edit);
+  // Every change that vcl did not push is the user's, whether typed, pasted or made by
+  // assistive technology (which calls setText), so that vcl holds what the field shows.
+  QObject::connect(edit, &QLineEdit::textChanged, Receiver(), [this](const QString& text) {
     if (pushing_) {
       return;
     }

@@ -1,11 +1,14 @@
-// Peers of the text kinds: the single-line edit and the memo. Both report only what the
-// user does, and convert selections between vcl's byte offsets and Qt's positions.
+// Peers of the text kinds: the single-line edit and the memo. Both report every change vcl
+// did not make itself, and convert selections between vcl's byte offsets and Qt's positions.
 #pragma once
 
 #include <QLineEdit>
 
 #include "qt/memo_view.h"
 #include "qt/qt_peer.h"
+
+// Lifts Qt's own length limit of a line edit: vcl's edits take texts of any length.
+void SetUnlimitedLength(QLineEdit& edit);
 
 class TQtEditPeer final : public TQtPeer<IEditPeer, QLineEdit> {
  public:

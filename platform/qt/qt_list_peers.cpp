@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include "qt/qt_edit_peers.h"
+
 namespace {
 
 constexpr TPeerLook kListLook{QPalette::Text, QPalette::Base, false, true, true};
@@ -74,7 +76,9 @@ void TQtComboBoxPeer::SetName(std::string_view name) {
 
 void TQtComboBoxPeer::ConnectEditor() {
   if (QLineEdit* editor = Widget()->lineEdit()) {
-    QObject::connect(editor, &QLineEdit::textEdited, Receiver(), [this](const QString& text) {
+    SetUnlimitedLength(*editor);
+    // Any change that is not vcl's own, as in the edit's peer.
+    QObject::connect(editor, &QLineEdit::textChanged, Receiver(), [this](const QString& text) {
       if (pushing_) {
         return;
       }

@@ -141,8 +141,9 @@ void TQtGroupBoxPeer::SetText(std::string_view text) {
 
 TQtCheckBoxPeer::TQtCheckBoxPeer(QWidget* parent, IPeerEvents& events, const TScale& scale)
     : TQtPeer(new QCheckBox(parent), events, scale, kCaptionLook) {
-  // clicked, unlike toggled, comes only from the user.
-  QObject::connect(Widget(), &QCheckBox::clicked, Receiver(),
+  // toggled, not clicked: assistive technology's toggle action changes the state without
+  // a click. vcl's own change comes back as the state it already has, which it ignores.
+  QObject::connect(Widget(), &QCheckBox::toggled, Receiver(),
                    [this](bool checked) { Events().PeerCheckedChanged(checked); });
 }
 

@@ -93,6 +93,10 @@ class Widget:
         return self.has(pyatspi.STATE_ENABLED) and self.has(pyatspi.STATE_SENSITIVE)
 
     @property
+    def checked(self):
+        return self.has(pyatspi.STATE_CHECKED)
+
+    @property
     def focused(self):
         return self.has(pyatspi.STATE_FOCUSED)
 
@@ -262,6 +266,22 @@ class Ui:
         self.xdotool(*steps)
         wait_for(lambda: edit.text, self.timeout, f"{edit} to read {text!r}",
                  until=lambda typed: typed == text)
+
+    def set_text(self, edit, text):
+        """Replaces the edit's text the way assistive technology does (a screen reader's
+        or a dictation tool's), through the accessibility interface, without any key."""
+        if not edit.acc.queryEditableText().setTextContents(text):
+            raise AssertionError(f"{edit} refused the text {text[:40]!r}...")
+        wait_for(lambda: edit.text, self.timeout, f"{edit} to read {text[:40]!r}...",
+                 until=lambda shown: shown == text)
+
+    def act(self, widget, action):
+        """Runs one of the widget's accessible actions by its name ("Toggle", "Press")."""
+        actions = widget.acc.queryAction()
+        names = [actions.getName(i) for i in range(actions.nActions)]
+        if action not in names:
+            raise LookupError(f"{widget} has no action {action!r}, only {names}")
+        actions.doAction(names.index(action))
 
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", *keys)
