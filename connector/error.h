@@ -79,6 +79,12 @@ enum class TErrorKind : unsigned {
   StreamRead,
   StreamWrite,
   Dialog,
+
+  // The far end of a remote serial port (Telnet with the COM port option) misbehaved.
+  RemoteNoAnswer = 0x60,  // the option was not agreed within the time-out
+  RemoteRefused,
+  RemoteProtocol,
+  RemoteMismatch,  // a setting the server confirmed differs from the one asked for
 };
 
 // The control's result code for a failure: severity set, the interface facility, the kind

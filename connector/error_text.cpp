@@ -108,7 +108,9 @@ bool IsKnownKind(TErrorKind kind) {
           k <= static_cast<unsigned>(K::BadDeviceMap)) ||
          (k >= static_cast<unsigned>(K::AlreadyOpen) &&
           k <= static_cast<unsigned>(K::NoSettingsWhileOpen)) ||
-         (k >= static_cast<unsigned>(K::OpenDevice) && k <= static_cast<unsigned>(K::Dialog));
+         (k >= static_cast<unsigned>(K::OpenDevice) && k <= static_cast<unsigned>(K::Dialog)) ||
+         (k >= static_cast<unsigned>(K::RemoteNoAnswer) &&
+          k <= static_cast<unsigned>(K::RemoteMismatch));
 }
 
 std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
@@ -324,6 +326,26 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
     case K::Dialog:
       return "The dialog could not be shown" + (detail.empty() ? std::string() : ": " + detail) +
              ".";
+
+    case K::RemoteNoAnswer:
+      return "The server at " + conn + " did not agree to " +
+             (detail.empty() ? std::string("the COM port option") : detail) +
+             " in time. It may be a plain TCP port rather than a remote serial port: check the "
+             "port number, and that the server offers RFC 2217 (for ser2net, an accepter "
+             "'telnet(rfc2217),tcp,PORT').";
+    case K::RemoteRefused:
+      return "The server at " + conn + " " +
+             (detail.empty() ? std::string("refused the COM port option") : detail) +
+             ", which a remote serial port needs. Check that the server offers RFC 2217 on "
+             "this port (for ser2net, an accepter 'telnet(rfc2217),tcp,PORT').";
+    case K::RemoteProtocol:
+      return "The server at " + conn + " broke the Telnet protocol" +
+             (detail.empty() ? std::string() : ": " + detail) +
+             ". The connection is closed; check that the port serves RFC 2217.";
+    case K::RemoteMismatch:
+      return "The remote serial port " + dev + " did not take the settings" +
+             (detail.empty() ? std::string() : ": " + detail) +
+             ". Choose settings that the far port supports.";
   }
   return "Unknown error code " + HResultHex(ErrorCode(kind, err)) + ".";
 }
