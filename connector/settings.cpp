@@ -193,19 +193,11 @@ std::string DecodePostfix(std::u16string_view value) {
 }
 
 void CheckAll(const TSettings& s) {
-  CheckIOType(s.ioType);
-  CheckDevice(s.device);
-  ParseBaud(s.baud);
-  ParseData(s.data);
-  ParseStop(s.stop);
-  ParseParity(s.parity);
-  CheckHost(s.host);
-  ParseService(s.service);
-  CheckNoOfBytes(s.noOfBytes);
-  CheckTimeout(s.timeout);
-  DecodeDelimiter(s.delimiter);
-  DecodePrefix(s.prefix);
-  DecodePostfix(s.postfix);
+#define VORNIC_CHECK_SETTING(Name, id, Slot, field, initial, fixed, stored, check) check(s.field);
+#define VORNIC_NOTHING_TO_CHECK(...)
+  VORNIC_PROPERTIES(VORNIC_CHECK_SETTING, VORNIC_NOTHING_TO_CHECK)
+#undef VORNIC_CHECK_SETTING
+#undef VORNIC_NOTHING_TO_CHECK
 }
 
 TLineSettings LineSettingsOf(const TSettings& s) {

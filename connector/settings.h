@@ -6,37 +6,44 @@
 #include <string>
 #include <string_view>
 
+#include "VORNIC2Lib_TLB/VornicProperties.h"
+#include "com/bstr.h"
 #include "com/types.h"
 
 namespace connector {
 
-// The values a fresh control starts with; the shipped stored state holds the same.
+// The type a setting is held in, by the type of its property's slots.
+template <class Slot>
+struct TSettingOf;
+template <>
+struct TSettingOf<LONG> {
+  using Held = LONG;
+};
+template <>
+struct TSettingOf<BSTR> {
+  using Held = std::u16string;
+};
+template <>
+struct TSettingOf<VARIANT_BOOL> {
+  using Held = bool;
+};
+
+// The control's settings, one for each settings row of the property table, with the values
+// a fresh control starts with.
 struct TSettings {
-  LONG ioType = 3;
-  std::u16string device = u"COM1";
-  std::u16string baud = u"9600";
-  std::u16string data = u"8";
-  std::u16string stop = u"1";
-  std::u16string parity = u"N";
-  std::u16string host;
-  std::u16string service;
-  bool xonXoff = false;
-  bool rtsCts = false;
-  bool dtrDsr = false;
-  LONG noOfBytes = 100;
-  LONG timeout = 1000;
-  bool timeoutInfinite = false;
-  std::u16string delimiter = u"\\x0d\\x0a";
-  bool useDelimiter = false;
-  bool includeDelimiter = false;
-  bool sendKeyStrokes = false;
-  std::u16string prefix;
-  std::u16string postfix;
-  bool dtrDefault = false;
-  bool rtsDefault = false;
+#define VORNIC_SETTING_FIELD(Name, id, Slot, field, initial, ...) \
+  TSettingOf<Slot>::Held field = initial;
+#define VORNIC_NO_FIELD(...)
+  VORNIC_PROPERTIES(VORNIC_SETTING_FIELD, VORNIC_NO_FIELD)
+#undef VORNIC_SETTING_FIELD
+#undef VORNIC_NO_FIELD
 
   friend bool operator==(const TSettings&, const TSettings&) = default;
 };
+
+// When a setting may change: a Line setting only while the connection is closed, a Listen
+// setting at any time but while listening.
+enum class TFixed { Line, Listen };
 
 enum class TParity { None, Odd, Even, Mark, Space };
 enum class TStopBits { One, OneAndHalf, Two };
@@ -85,6 +92,8 @@ void CheckTimeout(LONG value);
 std::string DecodeDelimiter(std::u16string_view value);
 std::string DecodePrefix(std::u16string_view value);
 std::string DecodePostfix(std::u16string_view value);
+// Every boolean is a value a boolean setting takes.
+inline void AnyBool(bool) {}
 
 // Checks every value, for settings that arrive all at once (a stored block, the dialog).
 void CheckAll(const TSettings& settings);

@@ -19,29 +19,18 @@ struct TEntry {
   TMember member;
 };
 
-const TEntry kEntries[kStateEntries] = {
-    {"IOType", &TSettings::ioType},
-    {"Device", &TSettings::device},
-    {"Baud", &TSettings::baud},
-    {"Data", &TSettings::data},
-    {"Stop", &TSettings::stop},
-    {"Parity", &TSettings::parity},
-    {"Host", &TSettings::host},
-    {"Service", &TSettings::service},
-    {"XOnXOff", &TSettings::xonXoff},
-    {"RTSCTS", &TSettings::rtsCts},
-    {"DTRDSR", &TSettings::dtrDsr},
-    {"NoOfBytes", &TSettings::noOfBytes},
-    {"Timeout", &TSettings::timeout},
-    {"Timeout_Infinite", &TSettings::timeoutInfinite},
-    {"Delimiter", &TSettings::delimiter},
-    {"UseDelimiter", &TSettings::useDelimiter},
-    {"IncludeDelimiter", &TSettings::includeDelimiter},
-    {"SendKeyStrokes", &TSettings::sendKeyStrokes},
-    {"Prefix", &TSettings::prefix},
-    {"Postfix", &TSettings::postfix},
-    {"DTRDefault", &TSettings::dtrDefault},
-};
+// The block's entries: the settings the property table marks Stored, in its order.
+#define VORNIC_IF_Stored(...) __VA_ARGS__
+#define VORNIC_IF_NotStored(...)
+#define VORNIC_STORED_ENTRY(Name, id, Slot, field, initial, fixed, stored, check) \
+  VORNIC_IF_##stored({#Name, &TSettings::field}, )
+#define VORNIC_NOT_A_SETTING(...)
+const TEntry kEntries[] = {VORNIC_PROPERTIES(VORNIC_STORED_ENTRY, VORNIC_NOT_A_SETTING)};
+#undef VORNIC_IF_Stored
+#undef VORNIC_IF_NotStored
+#undef VORNIC_STORED_ENTRY
+#undef VORNIC_NOT_A_SETTING
+static_assert(std::size(kEntries) == kStateEntries, "the stored block has 21 entries");
 
 VARTYPE TypeOf(const TMember& m) {
   switch (m.index()) {

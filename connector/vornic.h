@@ -91,52 +91,14 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   HRESULT EnumPorts(VARIANT* ports) override;
   HRESULT GetReceivedBytes(LONG* count) override;
 
-  // IVornic: properties
-  HRESULT get_IOType(LONG* value) override;
-  HRESULT put_IOType(LONG value) override;
-  HRESULT get_Device(BSTR* value) override;
-  HRESULT put_Device(BSTR value) override;
-  HRESULT get_Baud(BSTR* value) override;
-  HRESULT put_Baud(BSTR value) override;
-  HRESULT get_Data(BSTR* value) override;
-  HRESULT put_Data(BSTR value) override;
-  HRESULT get_Stop(BSTR* value) override;
-  HRESULT put_Stop(BSTR value) override;
-  HRESULT get_Parity(BSTR* value) override;
-  HRESULT put_Parity(BSTR value) override;
-  HRESULT get_Host(BSTR* value) override;
-  HRESULT put_Host(BSTR value) override;
-  HRESULT get_Service(BSTR* value) override;
-  HRESULT put_Service(BSTR value) override;
-  HRESULT get_XOnXOff(VARIANT_BOOL* value) override;
-  HRESULT put_XOnXOff(VARIANT_BOOL value) override;
-  HRESULT get_RTSCTS(VARIANT_BOOL* value) override;
-  HRESULT put_RTSCTS(VARIANT_BOOL value) override;
-  HRESULT get_DTRDSR(VARIANT_BOOL* value) override;
-  HRESULT put_DTRDSR(VARIANT_BOOL value) override;
-  HRESULT get_NoOfBytes(LONG* value) override;
-  HRESULT put_NoOfBytes(LONG value) override;
-  HRESULT get_Timeout(LONG* value) override;
-  HRESULT put_Timeout(LONG value) override;
-  HRESULT get_Timeout_Infinite(VARIANT_BOOL* value) override;
-  HRESULT put_Timeout_Infinite(VARIANT_BOOL value) override;
-  HRESULT get_Delimiter(BSTR* value) override;
-  HRESULT put_Delimiter(BSTR value) override;
-  HRESULT get_UseDelimiter(VARIANT_BOOL* value) override;
-  HRESULT put_UseDelimiter(VARIANT_BOOL value) override;
-  HRESULT get_IncludeDelimiter(VARIANT_BOOL* value) override;
-  HRESULT put_IncludeDelimiter(VARIANT_BOOL value) override;
-  HRESULT get_SendKeyStrokes(VARIANT_BOOL* value) override;
-  HRESULT put_SendKeyStrokes(VARIANT_BOOL value) override;
-  HRESULT get_Prefix(BSTR* value) override;
-  HRESULT put_Prefix(BSTR value) override;
-  HRESULT get_Postfix(BSTR* value) override;
-  HRESULT put_Postfix(BSTR value) override;
-  HRESULT get_IsOpen(VARIANT_BOOL* value) override;
-  HRESULT get_DTRDefault(VARIANT_BOOL* value) override;
-  HRESULT put_DTRDefault(VARIANT_BOOL value) override;
-  HRESULT get_RTSDefault(VARIANT_BOOL* value) override;
-  HRESULT put_RTSDefault(VARIANT_BOOL value) override;
+  // IVornic: properties, one pair of accessors for each row of the property table
+#define VORNIC_DECLARE_SETTING(Name, id, Slot, ...) \
+  HRESULT get_##Name(Slot* value) override;         \
+  HRESULT put_##Name(Slot value) override;
+#define VORNIC_DECLARE_STATE(Name, id, Slot) HRESULT get_##Name(Slot* value) override;
+  VORNIC_PROPERTIES(VORNIC_DECLARE_SETTING, VORNIC_DECLARE_STATE)
+#undef VORNIC_DECLARE_SETTING
+#undef VORNIC_DECLARE_STATE
 
   // IPersistStreamInit
   HRESULT GetClassID(CLSID* clsid) override;
@@ -169,7 +131,9 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   void DeliverClose();
 
   // The settings as they are, for the configuration dialog.
-  const TSettings& Settings() const { return settings_; }
+  const TSettings& Settings() const {
+    return settings_;
+  }
 
  private:
   ~TVornic() override;
@@ -180,15 +144,16 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   HRESULT Guard(F&& body);
   HRESULT Fail(const TConnectorError& error);
   HRESULT FailCode(HRESULT code, const std::string& text);
-  bool OnOwnerThread() const { return std::this_thread::get_id() == owner_; }
+  bool OnOwnerThread() const {
+    return std::this_thread::get_id() == owner_;
+  }
   std::string CurrentSubject() const;
 
   // Property helpers: checks, the open and listening rules, dirty marking.
   template <class T, class Check>
-  HRESULT PutSetting(T TSettings::*member, T value, bool lineSetting, const char* name,
-                     Check&& check);
-  template <class T>
-  HRESULT GetSetting(T TSettings::*member, T* out);
+  HRESULT PutSetting(T TSettings::*member, T value, TFixed fixed, const char* name, Check&& check);
+  template <class T, class Slot>
+  HRESULT GetSetting(T TSettings::*member, Slot* out);
 
   HRESULT InvokeProperty(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result,
                          UINT* argErr);

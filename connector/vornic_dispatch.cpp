@@ -2,6 +2,7 @@
 // or a failing operation comes back as DISP_E_EXCEPTION with the control's code and text.
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "com/errorinfo.h"
 #include "vornic.h"
@@ -10,64 +11,90 @@ namespace connector {
 
 namespace {
 
-enum class TMemberKind { Property, ReadOnlyProperty, Method };
+// How late binding reaches a property's accessors: the value comes back in, or is taken
+// from, a VARIANT of the property's type.
+using TGet = HRESULT (*)(TVornic& control, VARIANT* value);
+using TPut = HRESULT (*)(TVornic& control, const VARIANT& value);
 
 struct TMember {
   const char16_t* name;
   DISPID id;
-  TMemberKind kind;
-  VARTYPE type;  // of a property
+  VARTYPE type = VT_EMPTY;  // of a property
+  TGet get = nullptr;       // null for a method
+  TPut put = nullptr;       // null for a method and a read-only property
 };
 
-using K = TMemberKind;
-namespace P = VornicDispId;
+HRESULT GetInto(VARIANT* v, TVornic& c, HRESULT (TVornic::*get)(LONG*)) {
+  v->vt = VT_I4;
+  return (c.*get)(&v->lVal);
+}
+HRESULT GetInto(VARIANT* v, TVornic& c, HRESULT (TVornic::*get)(BSTR*)) {
+  v->vt = VT_BSTR;
+  v->bstrVal = nullptr;
+  return (c.*get)(&v->bstrVal);
+}
+HRESULT GetInto(VARIANT* v, TVornic& c, HRESULT (TVornic::*get)(VARIANT_BOOL*)) {
+  v->vt = VT_BOOL;
+  return (c.*get)(&v->boolVal);
+}
+
+HRESULT PutFrom(const VARIANT& v, TVornic& c, HRESULT (TVornic::*put)(LONG)) {
+  return (c.*put)(v.lVal);
+}
+HRESULT PutFrom(const VARIANT& v, TVornic& c, HRESULT (TVornic::*put)(BSTR)) {
+  return (c.*put)(v.bstrVal);
+}
+HRESULT PutFrom(const VARIANT& v, TVornic& c, HRESULT (TVornic::*put)(VARIANT_BOOL)) {
+  return (c.*put)(v.boolVal);
+}
+
+template <class Slot>
+constexpr VARTYPE kTypeOf = VT_EMPTY;
+template <>
+constexpr VARTYPE kTypeOf<LONG> = VT_I4;
+template <>
+constexpr VARTYPE kTypeOf<BSTR> = VT_BSTR;
+template <>
+constexpr VARTYPE kTypeOf<VARIANT_BOOL> = VT_BOOL;
+
 namespace M = VornicMethodId;
 
-constexpr TMember kMembers[] = {
-    {u"IOType", P::IOType, K::Property, VT_I4},
-    {u"Device", P::Device, K::Property, VT_BSTR},
-    {u"Baud", P::Baud, K::Property, VT_BSTR},
-    {u"Data", P::Data, K::Property, VT_BSTR},
-    {u"Stop", P::Stop, K::Property, VT_BSTR},
-    {u"Parity", P::Parity, K::Property, VT_BSTR},
-    {u"Host", P::Host, K::Property, VT_BSTR},
-    {u"Service", P::Service, K::Property, VT_BSTR},
-    {u"XOnXOff", P::XOnXOff, K::Property, VT_BOOL},
-    {u"RTSCTS", P::RTSCTS, K::Property, VT_BOOL},
-    {u"DTRDSR", P::DTRDSR, K::Property, VT_BOOL},
-    {u"NoOfBytes", P::NoOfBytes, K::Property, VT_I4},
-    {u"Timeout", P::Timeout, K::Property, VT_I4},
-    {u"Timeout_Infinite", P::Timeout_Infinite, K::Property, VT_BOOL},
-    {u"Delimiter", P::Delimiter, K::Property, VT_BSTR},
-    {u"UseDelimiter", P::UseDelimiter, K::Property, VT_BOOL},
-    {u"IncludeDelimiter", P::IncludeDelimiter, K::Property, VT_BOOL},
-    {u"SendKeyStrokes", P::SendKeyStrokes, K::Property, VT_BOOL},
-    {u"Prefix", P::Prefix, K::Property, VT_BSTR},
-    {u"Postfix", P::Postfix, K::Property, VT_BSTR},
-    {u"IsOpen", P::IsOpen, K::ReadOnlyProperty, VT_BOOL},
-    {u"DTRDefault", P::DTRDefault, K::Property, VT_BOOL},
-    {u"RTSDefault", P::RTSDefault, K::Property, VT_BOOL},
-    {u"AboutBox", M::AboutBox, K::Method, VT_EMPTY},
-    {u"Open", M::Open, K::Method, VT_EMPTY},
-    {u"Read", M::Read, K::Method, VT_EMPTY},
-    {u"Write", M::Write, K::Method, VT_EMPTY},
-    {u"Close", M::Close, K::Method, VT_EMPTY},
-    {u"StartListen", M::StartListen, K::Method, VT_EMPTY},
-    {u"StopListen", M::StopListen, K::Method, VT_EMPTY},
-    {u"ClearBuffers", M::ClearBuffers, K::Method, VT_EMPTY},
-    {u"GetBytesAvailable", M::GetBytesAvailable, K::Method, VT_EMPTY},
-    {u"Configure", M::Configure, K::Method, VT_EMPTY},
-    {u"GetErrorText", M::GetErrorText, K::Method, VT_EMPTY},
-    {u"GetModemStatus", M::GetModemStatus, K::Method, VT_EMPTY},
-    {u"SetDTR", M::SetDTR, K::Method, VT_EMPTY},
-    {u"SetRTS", M::SetRTS, K::Method, VT_EMPTY},
-    {u"SendBreak", M::SendBreak, K::Method, VT_EMPTY},
-    {u"GetLastErrorCode", M::GetLastErrorCode, K::Method, VT_EMPTY},
-    {u"EnumPorts", M::EnumPorts, K::Method, VT_EMPTY},
-    {u"GetReceivedBytes", M::GetReceivedBytes, K::Method, VT_EMPTY},
-    {u"GetStatusText", M::GetStatusText, K::Method, VT_EMPTY},
-    {u"GetVersion", M::GetVersion, K::Method, VT_EMPTY},
+#define VORNIC_PROPERTY_GET(Name) \
+  [](TVornic& c, VARIANT* v) { return GetInto(v, c, &TVornic::get_##Name); }
+#define VORNIC_SETTING_MEMBER(Name, id, Slot, ...)          \
+  {u"" #Name, id, kTypeOf<Slot>, VORNIC_PROPERTY_GET(Name), \
+   [](TVornic& c, const VARIANT& v) { return PutFrom(v, c, &TVornic::put_##Name); }},
+#define VORNIC_STATE_MEMBER(Name, id, Slot) \
+  {u"" #Name, id, kTypeOf<Slot>, VORNIC_PROPERTY_GET(Name), nullptr},
+
+constexpr TMember kProperties[] = {VORNIC_PROPERTIES(VORNIC_SETTING_MEMBER, VORNIC_STATE_MEMBER)};
+
+constexpr TMember kMethods[] = {
+    {u"AboutBox", M::AboutBox},
+    {u"Open", M::Open},
+    {u"Read", M::Read},
+    {u"Write", M::Write},
+    {u"Close", M::Close},
+    {u"StartListen", M::StartListen},
+    {u"StopListen", M::StopListen},
+    {u"ClearBuffers", M::ClearBuffers},
+    {u"GetBytesAvailable", M::GetBytesAvailable},
+    {u"Configure", M::Configure},
+    {u"GetErrorText", M::GetErrorText},
+    {u"GetModemStatus", M::GetModemStatus},
+    {u"SetDTR", M::SetDTR},
+    {u"SetRTS", M::SetRTS},
+    {u"SendBreak", M::SendBreak},
+    {u"GetLastErrorCode", M::GetLastErrorCode},
+    {u"EnumPorts", M::EnumPorts},
+    {u"GetReceivedBytes", M::GetReceivedBytes},
+    {u"GetStatusText", M::GetStatusText},
+    {u"GetVersion", M::GetVersion},
 };
+
+#undef VORNIC_PROPERTY_GET
+#undef VORNIC_SETTING_MEMBER
+#undef VORNIC_STATE_MEMBER
 
 char16_t Lower(char16_t c) {
   return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
@@ -83,13 +110,22 @@ bool SameName(const char16_t* a, const char16_t* b) {
   return *a == *b;
 }
 
-const TMember* FindMember(DISPID id) {
-  for (const TMember& m : kMembers) {
-    if (m.id == id) {
-      return &m;
+// The first member, properties first, that `match` accepts.
+template <class Match>
+const TMember* FindMember(Match&& match) {
+  using TTable = std::span<const TMember>;
+  for (TTable table : {TTable(kProperties), TTable(kMethods)}) {
+    for (const TMember& m : table) {
+      if (match(m)) {
+        return &m;
+      }
     }
   }
   return nullptr;
+}
+
+const TMember* FindMember(DISPID id) {
+  return FindMember([id](const TMember& m) { return m.id == id; });
 }
 
 // The i-th argument (first first) converted to vt, or the failure.
@@ -138,13 +174,12 @@ HRESULT TVornic::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, D
     return S_OK;
   }
   HRESULT hr = S_OK;
-  dispids[0] = DISPID_UNKNOWN;
-  for (const TMember& m : kMembers) {
-    if (names[0] != nullptr && SameName(names[0], m.name)) {
-      dispids[0] = m.id;
-    }
-  }
-  if (dispids[0] == DISPID_UNKNOWN) {
+  const TMember* named =
+      names[0] == nullptr
+          ? nullptr
+          : FindMember([name = names[0]](const TMember& m) { return SameName(name, m.name); });
+  dispids[0] = named != nullptr ? named->id : DISPID_UNKNOWN;
+  if (named == nullptr) {
     hr = DISP_E_UNKNOWNNAME;
   }
   // No member takes named arguments.
@@ -174,8 +209,8 @@ HRESULT TVornic::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS
   if (m == nullptr) {
     return DISP_E_MEMBERNOTFOUND;
   }
-  HRESULT hr = m->kind == K::Method ? InvokeMethod(member, params, result, argErr)
-                                    : InvokeProperty(member, flags, params, result, argErr);
+  HRESULT hr = m->get == nullptr ? InvokeMethod(member, params, result, argErr)
+                                 : InvokeProperty(member, flags, params, result, argErr);
   // Dispatch-level failures go back as they are; the member's own become an exception.
   bool dispatchFailure = hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT ||
                          hr == DISP_E_TYPEMISMATCH || hr == DISP_E_PARAMNOTFOUND ||
@@ -204,70 +239,13 @@ HRESULT TVornic::InvokeProperty(DISPID member, WORD flags, DISPPARAMS* params, V
   const TMember* m = FindMember(member);
   if ((flags & DISPATCH_PROPERTYGET) != 0 && params->cArgs == 0) {
     Variant value;
-    HRESULT hr = E_UNEXPECTED;
-    VARIANT* v = value.Receive();
-    switch (m->type) {
-      case VT_I4:
-        v->vt = VT_I4;
-        hr = member == VornicDispId::IOType      ? get_IOType(&v->lVal)
-             : member == VornicDispId::NoOfBytes ? get_NoOfBytes(&v->lVal)
-                                                 : get_Timeout(&v->lVal);
-        break;
-      case VT_BOOL: {
-        v->vt = VT_BOOL;
-        using Get = HRESULT (TVornic::*)(VARIANT_BOOL*);
-        static const std::pair<DISPID, Get> kGets[] = {
-            {VornicDispId::XOnXOff, &TVornic::get_XOnXOff},
-            {VornicDispId::RTSCTS, &TVornic::get_RTSCTS},
-            {VornicDispId::DTRDSR, &TVornic::get_DTRDSR},
-            {VornicDispId::Timeout_Infinite, &TVornic::get_Timeout_Infinite},
-            {VornicDispId::UseDelimiter, &TVornic::get_UseDelimiter},
-            {VornicDispId::IncludeDelimiter, &TVornic::get_IncludeDelimiter},
-            {VornicDispId::SendKeyStrokes, &TVornic::get_SendKeyStrokes},
-            {VornicDispId::IsOpen, &TVornic::get_IsOpen},
-            {VornicDispId::DTRDefault, &TVornic::get_DTRDefault},
-            {VornicDispId::RTSDefault, &TVornic::get_RTSDefault},
-        };
-        for (const auto& [id, get] : kGets) {
-          if (id == member) {
-            hr = (this->*get)(&v->boolVal);
-          }
-        }
-        break;
-      }
-      default: {
-        v->vt = VT_BSTR;
-        v->bstrVal = nullptr;
-        using Get = HRESULT (TVornic::*)(BSTR*);
-        static const std::pair<DISPID, Get> kGets[] = {
-            {VornicDispId::Device, &TVornic::get_Device},
-            {VornicDispId::Baud, &TVornic::get_Baud},
-            {VornicDispId::Data, &TVornic::get_Data},
-            {VornicDispId::Stop, &TVornic::get_Stop},
-            {VornicDispId::Parity, &TVornic::get_Parity},
-            {VornicDispId::Host, &TVornic::get_Host},
-            {VornicDispId::Service, &TVornic::get_Service},
-            {VornicDispId::Delimiter, &TVornic::get_Delimiter},
-            {VornicDispId::Prefix, &TVornic::get_Prefix},
-            {VornicDispId::Postfix, &TVornic::get_Postfix},
-        };
-        for (const auto& [id, get] : kGets) {
-          if (id == member) {
-            hr = (this->*get)(&v->bstrVal);
-          }
-        }
-        break;
-      }
-    }
+    HRESULT hr = m->get(*this, value.Receive());
     if (SUCCEEDED(hr)) {
       SetResult(result, std::move(value));
     }
     return hr;
   }
-  if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0) {
-    return DISP_E_MEMBERNOTFOUND;
-  }
-  if (m->kind == K::ReadOnlyProperty) {
+  if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0 || m->put == nullptr) {
     return DISP_E_MEMBERNOTFOUND;
   }
   if (params->cArgs != 1) {
@@ -282,55 +260,7 @@ HRESULT TVornic::InvokeProperty(DISPID member, WORD flags, DISPPARAMS* params, V
   if (HRESULT hr = Arg(params, 0, m->type, &value, argErr); FAILED(hr)) {
     return hr;
   }
-  const VARIANT* v = value.Get();
-  switch (member) {
-    case VornicDispId::IOType:
-      return put_IOType(v->lVal);
-    case VornicDispId::NoOfBytes:
-      return put_NoOfBytes(v->lVal);
-    case VornicDispId::Timeout:
-      return put_Timeout(v->lVal);
-    case VornicDispId::Device:
-      return put_Device(v->bstrVal);
-    case VornicDispId::Baud:
-      return put_Baud(v->bstrVal);
-    case VornicDispId::Data:
-      return put_Data(v->bstrVal);
-    case VornicDispId::Stop:
-      return put_Stop(v->bstrVal);
-    case VornicDispId::Parity:
-      return put_Parity(v->bstrVal);
-    case VornicDispId::Host:
-      return put_Host(v->bstrVal);
-    case VornicDispId::Service:
-      return put_Service(v->bstrVal);
-    case VornicDispId::Delimiter:
-      return put_Delimiter(v->bstrVal);
-    case VornicDispId::Prefix:
-      return put_Prefix(v->bstrVal);
-    case VornicDispId::Postfix:
-      return put_Postfix(v->bstrVal);
-    case VornicDispId::XOnXOff:
-      return put_XOnXOff(v->boolVal);
-    case VornicDispId::RTSCTS:
-      return put_RTSCTS(v->boolVal);
-    case VornicDispId::DTRDSR:
-      return put_DTRDSR(v->boolVal);
-    case VornicDispId::Timeout_Infinite:
-      return put_Timeout_Infinite(v->boolVal);
-    case VornicDispId::UseDelimiter:
-      return put_UseDelimiter(v->boolVal);
-    case VornicDispId::IncludeDelimiter:
-      return put_IncludeDelimiter(v->boolVal);
-    case VornicDispId::SendKeyStrokes:
-      return put_SendKeyStrokes(v->boolVal);
-    case VornicDispId::DTRDefault:
-      return put_DTRDefault(v->boolVal);
-    case VornicDispId::RTSDefault:
-      return put_RTSDefault(v->boolVal);
-    default:
-      return DISP_E_MEMBERNOTFOUND;
-  }
+  return m->put(*this, *value.Get());
 }
 
 HRESULT TVornic::InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
@@ -370,7 +300,6 @@ HRESULT TVornic::InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* result
     return hr;
   };
 
-  namespace M = VornicMethodId;
   HRESULT hr = S_OK;
   BSTR text = nullptr;
   switch (member) {

@@ -3,6 +3,7 @@
 // control and the window both build on them, and depend on the component model only.
 #pragma once
 
+#include "VORNIC2Lib_TLB/VornicProperties.h"
 #include "com/dispatch.h"
 
 // {126C289A-607B-4251-BF31-1555A5951948}
@@ -15,31 +16,11 @@ inline constexpr IID IID_IVornic{
 inline constexpr IID DIID_IVornicEvents{
     0x64C80236, 0x009D, 0x4B0F, {0x82, 0x9B, 0xFA, 0x5C, 0xC7, 0x18, 0x4A, 0x60}};
 
-// Property member numbers.
+// Property member numbers, from the property table.
 namespace VornicDispId {
-inline constexpr DISPID IOType = 1;
-inline constexpr DISPID Device = 2;
-inline constexpr DISPID Baud = 3;
-inline constexpr DISPID Data = 4;
-inline constexpr DISPID Stop = 5;
-inline constexpr DISPID Parity = 6;
-inline constexpr DISPID Host = 8;
-inline constexpr DISPID Service = 9;
-inline constexpr DISPID XOnXOff = 17;
-inline constexpr DISPID RTSCTS = 18;
-inline constexpr DISPID DTRDSR = 19;
-inline constexpr DISPID NoOfBytes = 20;
-inline constexpr DISPID Timeout = 21;
-inline constexpr DISPID Timeout_Infinite = 22;
-inline constexpr DISPID Delimiter = 23;
-inline constexpr DISPID UseDelimiter = 24;
-inline constexpr DISPID IncludeDelimiter = 26;
-inline constexpr DISPID SendKeyStrokes = 28;
-inline constexpr DISPID Prefix = 31;
-inline constexpr DISPID Postfix = 32;
-inline constexpr DISPID IsOpen = 34;
-inline constexpr DISPID DTRDefault = 42;
-inline constexpr DISPID RTSDefault = 43;
+#define VORNIC_DISPID(Name, id, ...) inline constexpr DISPID Name = id;
+VORNIC_PROPERTIES(VORNIC_DISPID, VORNIC_DISPID)
+#undef VORNIC_DISPID
 }  // namespace VornicDispId
 
 // Method member numbers, for late-bound callers.

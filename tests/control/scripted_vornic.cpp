@@ -162,32 +162,10 @@ TPropertyOutcome PropertyFailure(HRESULT result) {
 }
 
 std::string VornicPropertyName(DISPID id) {
-  namespace D = VornicDispId;
+#define SCRIPTED_NAME(Name, id, ...) {id, #Name},
   static const std::map<DISPID, const char*> names = {
-      {D::IOType, "IOType"},
-      {D::Device, "Device"},
-      {D::Baud, "Baud"},
-      {D::Data, "Data"},
-      {D::Stop, "Stop"},
-      {D::Parity, "Parity"},
-      {D::Host, "Host"},
-      {D::Service, "Service"},
-      {D::XOnXOff, "XOnXOff"},
-      {D::RTSCTS, "RTSCTS"},
-      {D::DTRDSR, "DTRDSR"},
-      {D::NoOfBytes, "NoOfBytes"},
-      {D::Timeout, "Timeout"},
-      {D::Timeout_Infinite, "Timeout_Infinite"},
-      {D::Delimiter, "Delimiter"},
-      {D::UseDelimiter, "UseDelimiter"},
-      {D::IncludeDelimiter, "IncludeDelimiter"},
-      {D::SendKeyStrokes, "SendKeyStrokes"},
-      {D::Prefix, "Prefix"},
-      {D::Postfix, "Postfix"},
-      {D::IsOpen, "IsOpen"},
-      {D::DTRDefault, "DTRDefault"},
-      {D::RTSDefault, "RTSDefault"},
-  };
+      VORNIC_PROPERTIES(SCRIPTED_NAME, SCRIPTED_NAME)};
+#undef SCRIPTED_NAME
   auto it = names.find(id);
   return it != names.end() ? it->second : std::to_string(id);
 }
@@ -288,79 +266,68 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
 
   // ---- IVornic
   HRESULT AboutBox() override { return Op("AboutBox"); }
-  HRESULT get_IOType(LONG* v) override { return Op("get_IOType", {}, nullptr, v); }
-  HRESULT put_IOType(LONG v) override { return Op("put_IOType", {v}); }
-  HRESULT get_Device(BSTR* v) override { return Op("get_Device", {}, v); }
-  HRESULT put_Device(BSTR v) override { return Op("put_Device", {}, nullptr, nullptr, v); }
-  HRESULT get_Baud(BSTR* v) override { return Op("get_Baud", {}, v); }
-  HRESULT put_Baud(BSTR v) override { return Op("put_Baud", {}, nullptr, nullptr, v); }
-  HRESULT get_Data(BSTR* v) override { return Op("get_Data", {}, v); }
-  HRESULT put_Data(BSTR v) override { return Op("put_Data", {}, nullptr, nullptr, v); }
-  HRESULT get_Stop(BSTR* v) override { return Op("get_Stop", {}, v); }
-  HRESULT put_Stop(BSTR v) override { return Op("put_Stop", {}, nullptr, nullptr, v); }
-  HRESULT get_Parity(BSTR* v) override { return Op("get_Parity", {}, v); }
-  HRESULT put_Parity(BSTR v) override { return Op("put_Parity", {}, nullptr, nullptr, v); }
-  HRESULT get_Host(BSTR* v) override { return Op("get_Host", {}, v); }
-  HRESULT put_Host(BSTR v) override { return Op("put_Host", {}, nullptr, nullptr, v); }
-  HRESULT get_Service(BSTR* v) override { return Op("get_Service", {}, v); }
-  HRESULT put_Service(BSTR v) override { return Op("put_Service", {}, nullptr, nullptr, v); }
-  HRESULT get_XOnXOff(VARIANT_BOOL* v) override { return BoolOp("get_XOnXOff", v); }
-  HRESULT put_XOnXOff(VARIANT_BOOL v) override { return Op("put_XOnXOff", {v}); }
-  HRESULT get_RTSCTS(VARIANT_BOOL* v) override { return BoolOp("get_RTSCTS", v); }
-  HRESULT put_RTSCTS(VARIANT_BOOL v) override { return Op("put_RTSCTS", {v}); }
-  HRESULT get_DTRDSR(VARIANT_BOOL* v) override { return BoolOp("get_DTRDSR", v); }
-  HRESULT put_DTRDSR(VARIANT_BOOL v) override { return Op("put_DTRDSR", {v}); }
-  HRESULT get_NoOfBytes(LONG* v) override { return Op("get_NoOfBytes", {}, nullptr, v); }
-  HRESULT put_NoOfBytes(LONG v) override { return Op("put_NoOfBytes", {v}); }
-  HRESULT get_Timeout(LONG* v) override { return Op("get_Timeout", {}, nullptr, v); }
-  HRESULT put_Timeout(LONG v) override { return Op("put_Timeout", {v}); }
-  HRESULT get_Timeout_Infinite(VARIANT_BOOL* v) override {
-    return BoolOp("get_Timeout_Infinite", v);
+#define SCRIPTED_GET(Name, Slot)         \
+  HRESULT get_##Name(Slot* v) override { \
+    return Get("get_" #Name, v);         \
   }
-  HRESULT put_Timeout_Infinite(VARIANT_BOOL v) override { return Op("put_Timeout_Infinite", {v}); }
-  HRESULT get_Delimiter(BSTR* v) override { return Op("get_Delimiter", {}, v); }
-  HRESULT put_Delimiter(BSTR v) override { return Op("put_Delimiter", {}, nullptr, nullptr, v); }
-  HRESULT get_UseDelimiter(VARIANT_BOOL* v) override { return BoolOp("get_UseDelimiter", v); }
-  HRESULT put_UseDelimiter(VARIANT_BOOL v) override { return Op("put_UseDelimiter", {v}); }
-  HRESULT get_IncludeDelimiter(VARIANT_BOOL* v) override {
-    return BoolOp("get_IncludeDelimiter", v);
+#define SCRIPTED_SETTING(Name, id, Slot, ...) \
+  SCRIPTED_GET(Name, Slot)                    \
+  HRESULT put_##Name(Slot v) override {       \
+    return Put("put_" #Name, v);              \
   }
-  HRESULT put_IncludeDelimiter(VARIANT_BOOL v) override { return Op("put_IncludeDelimiter", {v}); }
-  HRESULT get_SendKeyStrokes(VARIANT_BOOL* v) override { return BoolOp("get_SendKeyStrokes", v); }
-  HRESULT put_SendKeyStrokes(VARIANT_BOOL v) override { return Op("put_SendKeyStrokes", {v}); }
-  HRESULT get_Prefix(BSTR* v) override { return Op("get_Prefix", {}, v); }
-  HRESULT put_Prefix(BSTR v) override { return Op("put_Prefix", {}, nullptr, nullptr, v); }
+#define SCRIPTED_STATE(Name, id, Slot) SCRIPTED_GET(Name, Slot)
+  VORNIC_PROPERTIES(SCRIPTED_SETTING, SCRIPTED_STATE)
+#undef SCRIPTED_GET
+#undef SCRIPTED_SETTING
+#undef SCRIPTED_STATE
   HRESULT GetStatusText(LONG status, BSTR* text) override {
     return Op("GetStatusText", {status}, text);
   }
-  HRESULT get_Postfix(BSTR* v) override { return Op("get_Postfix", {}, v); }
-  HRESULT put_Postfix(BSTR v) override { return Op("put_Postfix", {}, nullptr, nullptr, v); }
-  HRESULT get_IsOpen(VARIANT_BOOL* v) override { return BoolOp("get_IsOpen", v); }
-  HRESULT get_DTRDefault(VARIANT_BOOL* v) override { return BoolOp("get_DTRDefault", v); }
-  HRESULT put_DTRDefault(VARIANT_BOOL v) override { return Op("put_DTRDefault", {v}); }
-  HRESULT get_RTSDefault(VARIANT_BOOL* v) override { return BoolOp("get_RTSDefault", v); }
-  HRESULT put_RTSDefault(VARIANT_BOOL v) override { return Op("put_RTSDefault", {v}); }
-  HRESULT GetVersion(BSTR* version) override { return Op("GetVersion", {}, version); }
-  HRESULT Open() override { return Op("Open"); }
+  HRESULT GetVersion(BSTR* version) override {
+    return Op("GetVersion", {}, version);
+  }
+  HRESULT Open() override {
+    return Op("Open");
+  }
   HRESULT Read(LONG count, LONG timeoutMs, BSTR* data) override {
     return Op("Read", {count, timeoutMs}, data);
   }
   HRESULT Write(LONG count, LONG timeoutMs, BSTR data, LONG* written) override {
     return Op("Write", {count, timeoutMs}, nullptr, written, data);
   }
-  HRESULT Close() override { return Op("Close"); }
-  HRESULT StartListen() override { return Op("StartListen"); }
-  HRESULT StopListen() override { return Op("StopListen"); }
-  HRESULT ClearBuffers() override { return Op("ClearBuffers"); }
+  HRESULT Close() override {
+    return Op("Close");
+  }
+  HRESULT StartListen() override {
+    return Op("StartListen");
+  }
+  HRESULT StopListen() override {
+    return Op("StopListen");
+  }
+  HRESULT ClearBuffers() override {
+    return Op("ClearBuffers");
+  }
   HRESULT GetBytesAvailable(LONG* count) override {
     return Op("GetBytesAvailable", {}, nullptr, count);
   }
-  HRESULT Configure() override { return Op("Configure"); }
-  HRESULT GetErrorText(LONG code, BSTR* text) override { return Op("GetErrorText", {code}, text); }
-  HRESULT GetModemStatus(LONG* lines) override { return Op("GetModemStatus", {}, nullptr, lines); }
-  HRESULT SetDTR(VARIANT_BOOL on) override { return Op("SetDTR", {on}); }
-  HRESULT SetRTS(VARIANT_BOOL on) override { return Op("SetRTS", {on}); }
-  HRESULT SendBreak(LONG durationMs) override { return Op("SendBreak", {durationMs}); }
+  HRESULT Configure() override {
+    return Op("Configure");
+  }
+  HRESULT GetErrorText(LONG code, BSTR* text) override {
+    return Op("GetErrorText", {code}, text);
+  }
+  HRESULT GetModemStatus(LONG* lines) override {
+    return Op("GetModemStatus", {}, nullptr, lines);
+  }
+  HRESULT SetDTR(VARIANT_BOOL on) override {
+    return Op("SetDTR", {on});
+  }
+  HRESULT SetRTS(VARIANT_BOOL on) override {
+    return Op("SetRTS", {on});
+  }
+  HRESULT SendBreak(LONG durationMs) override {
+    return Op("SendBreak", {durationMs});
+  }
   HRESULT GetLastErrorCode(LONG* code) override {
     return Op("GetLastErrorCode", {}, nullptr, code);
   }
@@ -379,14 +346,20 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
     *clsid = CLSID_Vornic;
     return S_OK;
   }
-  HRESULT IsDirty() override { return Unexpected("IsDirty"); }
+  HRESULT IsDirty() override {
+    return Unexpected("IsDirty");
+  }
   HRESULT Load(IStream* stream) override {
     script_->Loaded = MemoryStreamBytes(stream);
     script_->HostLog.push_back("Load");
     return script_->LoadResult;
   }
-  HRESULT Save(IStream*, BOOL) override { return Unexpected("Save"); }
-  HRESULT GetSizeMax(ULARGE_INTEGER*) override { return Unexpected("GetSizeMax"); }
+  HRESULT Save(IStream*, BOOL) override {
+    return Unexpected("Save");
+  }
+  HRESULT GetSizeMax(ULARGE_INTEGER*) override {
+    return Unexpected("GetSizeMax");
+  }
   HRESULT InitNew() override {
     script_->HostLog.push_back("InitNew");
     return S_OK;
@@ -424,10 +397,18 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
     }
     return Unexpected("DoVerb " + std::to_string(verb));
   }
-  HRESULT GetUserClassID(CLSID*) override { return Unexpected("GetUserClassID"); }
-  HRESULT SetExtent(DWORD, SIZEL*) override { return Unexpected("SetExtent"); }
-  HRESULT GetExtent(DWORD, SIZEL*) override { return Unexpected("GetExtent"); }
-  HRESULT GetMiscStatus(DWORD, DWORD*) override { return Unexpected("GetMiscStatus"); }
+  HRESULT GetUserClassID(CLSID*) override {
+    return Unexpected("GetUserClassID");
+  }
+  HRESULT SetExtent(DWORD, SIZEL*) override {
+    return Unexpected("SetExtent");
+  }
+  HRESULT GetExtent(DWORD, SIZEL*) override {
+    return Unexpected("GetExtent");
+  }
+  HRESULT GetMiscStatus(DWORD, DWORD*) override {
+    return Unexpected("GetMiscStatus");
+  }
   HRESULT SetObjectRects(const RECT*) override {
     script_->HostLog.push_back("SetObjectRects");
     return S_OK;
@@ -444,7 +425,9 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
   }
 
  private:
-  static HRESULT Unexpected(const std::string& what) { return TVornicScript::Unexpected(what); }
+  static HRESULT Unexpected(const std::string& what) {
+    return TVornicScript::Unexpected(what);
+  }
 
   // One operation: logged, answered from the script, results handed out as the contract
   // says (out-arguments set on success, emptied on failure).
@@ -479,11 +462,27 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
     }
     return hr;
   }
-  HRESULT BoolOp(std::string name, VARIANT_BOOL* value) {
+  // A property's slots, as operations of their own name.
+  HRESULT Get(std::string name, LONG* value) {
+    return Op(std::move(name), {}, nullptr, value);
+  }
+  HRESULT Get(std::string name, BSTR* value) {
+    return Op(std::move(name), {}, value);
+  }
+  HRESULT Get(std::string name, VARIANT_BOOL* value) {
     LONG number = 0;
     const HRESULT hr = Op(std::move(name), {}, nullptr, &number);
     *value = static_cast<VARIANT_BOOL>(number);
     return hr;
+  }
+  HRESULT Put(std::string name, LONG value) {
+    return Op(std::move(name), {value});
+  }
+  HRESULT Put(std::string name, BSTR value) {
+    return Op(std::move(name), {}, nullptr, nullptr, value);
+  }
+  HRESULT Put(std::string name, VARIANT_BOOL value) {
+    return Op(std::move(name), {value});
   }
   HRESULT Property(TCall call, DISPID id, TPropertyOutcome* outcome) {
     return script_->Property(std::move(call), id, outcome);

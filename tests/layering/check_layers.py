@@ -17,7 +17,11 @@ import sys
 # the include roots the build gives.
 ROOTS = ["platform", "control", "ui", "connector"]
 
-CONTRACT = {"control/VORNIC2Lib_TLB/IVornic.h", "control/VORNIC2Lib_TLB/VornicIds.h"}
+CONTRACT = {
+    "control/VORNIC2Lib_TLB/IVornic.h",
+    "control/VORNIC2Lib_TLB/VornicIds.h",
+    "control/VORNIC2Lib_TLB/VornicProperties.h",
+}
 
 # What each layer may reach, itself included.
 ALLOWED = {
