@@ -14,7 +14,7 @@ endif()
 
 if(TARGET vornic_qt AND TARGET vornic_ui)
   add_executable(vornic-bench-window window_bench.cpp plain_window.cpp)
-  target_link_libraries(vornic-bench-window PRIVATE vornic_ui vornic_qt vornic_bench_lines)
+  target_link_libraries(vornic-bench-window PRIVATE vornic_ui vornic_qt Qt6::Widgets vornic_bench_lines)
   # The window creates the control by class ID, as the program does.
   if(TARGET vornic_connector)
     add_dependencies(vornic-bench-window vornic_connector)

@@ -39,7 +39,7 @@
 #include "figures.h"
 #include "links.h"
 #include "plain_window.h"
-#include "qt/backend.h"
+#include "qt/backend_factory.h"
 #include "vcl/application.h"
 
 extern char** environ;
@@ -189,6 +189,21 @@ class TFloodChild {
 
 // ---- the parent -------------------------------------------------------------------------
 
+// A runtime folder of the run's own for the children, whose Qt would otherwise complain
+// on every start that there is none.
+const std::string& RuntimeDir() {
+  static const std::string dir = [] {
+    char name[] = "/tmp/vornic-bench-XXXXXX";
+    const char* made = ::mkdtemp(name);
+    if (made == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    std::atexit([] { ::rmdir(RuntimeDir().c_str()); });
+    return std::string(made);
+  }();
+  return dir;
+}
+
 // A child process of this program with its stdout on a pipe.
 class TChild {
  public:
@@ -202,11 +217,13 @@ class TChild {
     connector::TFd writeEnd(pipeFds[1]);
     std::vector<std::string> env = extraEnvironment;
     for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) {
+      if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+          std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) {
         env.emplace_back(*e);
       }
     }
     env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    env.emplace_back("XDG_RUNTIME_DIR=" + RuntimeDir());
     std::vector<std::string> args{"/proc/self/exe", mode};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
