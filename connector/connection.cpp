@@ -686,7 +686,7 @@ void TConnection::RequireSerialWithModem(const char* operation) const {
 }
 
 LONG TConnection::ModemStatus() {
-  RequireSerialWithModem("GetModemStatus");
+  RequireSerialWithModem("reading the modem lines");
   int lines = 0;
   if (io_.GetModemLines(serial_->Fd(), &lines) != 0) {
     ThrowErrno(TErrorKind::ModemLines, subject_, "reading the line states");
@@ -702,14 +702,14 @@ LONG TConnection::ModemStatus() {
 }
 
 void TConnection::SetDtr(bool on) {
-  RequireSerialWithModem("SetDTR");
+  RequireSerialWithModem("setting DTR");
   if (io_.SetModemLines(serial_->Fd(), TIOCM_DTR, on) != 0) {
     ThrowErrno(TErrorKind::ModemLines, subject_, on ? "raising DTR" : "lowering DTR");
   }
 }
 
 void TConnection::SetRts(bool on) {
-  RequireSerialWithModem("SetRTS");
+  RequireSerialWithModem("setting RTS");
   if (io_.SetModemLines(serial_->Fd(), TIOCM_RTS, on) != 0) {
     ThrowErrno(TErrorKind::ModemLines, subject_, on ? "raising RTS" : "lowering RTS");
   }
@@ -722,7 +722,7 @@ void TConnection::SendBreak(LONG durationMs) {
   RequireOpen();
   ThrowIfLost();
   if (!serial_) {
-    throw TConnectorError(TErrorKind::NotSerial, 0, subject_, "SendBreak");
+    throw TConnectorError(TErrorKind::NotSerial, 0, subject_, "sending a break");
   }
   if (io_.SendBreak(serial_->Fd(), durationMs) != 0) {
     ThrowErrno(TErrorKind::Break, subject_);

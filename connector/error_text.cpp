@@ -30,8 +30,9 @@ std::string PathOf(const std::string& subject) {
   return subject;
 }
 
-// Why a step against a device or socket failed, and the fix where one is known.
-std::string SystemReason(int err, const std::string& subject, const std::string& group) {
+// Why a step against a device or socket failed, and the fix where one is known. For a
+// refused device, `advice` is what the failing step found out about its permissions.
+std::string SystemReason(int err, const std::string& subject, const std::string& advice) {
   std::string dev = Or(subject, "the device");
   std::string path = subject.empty() ? "<device>" : PathOf(subject);
   switch (err) {
@@ -39,17 +40,15 @@ std::string SystemReason(int err, const std::string& subject, const std::string&
       return "the reason was not reported";
     case ENOENT:
       return "the device " + dev +
-             " does not exist. Check that the adapter is plugged in, or pick a port that "
-             "exists in the configuration dialog";
+             " does not exist. Check that the adapter is plugged in, or choose a port that "
+             "exists";
     case EACCES:
-    case EPERM: {
-      std::string who = group.empty() ? "the group that owns " + dev + " (see 'ls -l " + path + "')"
-                                      : "group '" + group + "'";
-      std::string name = group.empty() ? "<group>" : group;
-      return "permission denied. The device belongs to " + who +
-             "; add your user to it with 'sudo usermod -aG " + name +
-             " $USER', then log out and in again";
-    }
+    case EPERM:
+      if (!advice.empty()) {
+        return "permission denied. " + advice;
+      }
+      return "permission denied: your user may not read and write " + dev +
+             ". See who may with 'ls -l " + path + "'";
     case EBUSY:
       return "the device is busy: another program (or another connection of this one) has "
              "the port. Close it (find it with 'fuser " +
@@ -64,21 +63,21 @@ std::string SystemReason(int err, const std::string& subject, const std::string&
              " (the adapter was unplugged, or the port has no UART)";
     case EIO:
       return "the device reported an input/output error; it may have been unplugged. "
-             "Reconnect it and open again";
+             "Reconnect it and open it again";
     case ECONNREFUSED:
-      return "the connection was refused: nothing listens at that address. Check Host and "
-             "Service, and that the device's server is running";
+      return "the connection was refused: nothing listens at that address. Check the host "
+             "and the service, and that the device's server is running";
     case ETIMEDOUT:
-      return "no answer came in time. Check Host, the network and that the device is on";
+      return "no answer came in time. Check the host, the network and that the device is on";
     case EHOSTUNREACH:
     case ENETUNREACH:
-      return ErrnoName(err) + ". Check Host and the network";
+      return ErrnoName(err) + ". Check the host and the network";
     case EADDRINUSE:
       return "the address is already in use: another program listens on this port. Choose "
-             "another Service, or close that program";
+             "another service (port), or close that program";
     case EADDRNOTAVAIL:
-      return "this machine has no such address. Set Host to an address of this machine, or "
-             "leave it empty to listen on loopback only";
+      return "this machine has no such address. Give as host an address of this machine, or "
+             "none to listen on loopback only";
     case ECONNRESET:
     case EPIPE:
       return "the peer closed the connection";
@@ -90,12 +89,75 @@ std::string SystemReason(int err, const std::string& subject, const std::string&
   }
 }
 
+std::string Capital(std::string s) {
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') {
+    s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  }
+  return s;
+}
+
+// "The baud rate '7x' is refused: give ...", or without the value when none was given.
+std::string Refused(const char* what, const std::string& value, const char* rule) {
+  std::string head = value.empty()
+                         ? std::string("The ") + what + " is not valid"
+                         : std::string("The ") + what + " " + Quoted(value) + " is refused";
+  return head + ": " + rule + ".";
+}
+
+// A setting by what it does, for a property named in an error's detail.
+std::string SettingName(const std::string& property) {
+  static const struct {
+    const char* property;
+    const char* words;
+  } kNames[] = {
+      {"IOType", "the connection type"},
+      {"Device", "the device"},
+      {"Baud", "the baud rate"},
+      {"Data", "the number of data bits"},
+      {"Stop", "the number of stop bits"},
+      {"Parity", "the parity"},
+      {"Host", "the host"},
+      {"Service", "the service"},
+      {"XOnXOff", "the XON/XOFF handshake"},
+      {"RTSCTS", "the RTS/CTS handshake"},
+      {"DTRDSR", "the DTR/DSR handshake"},
+      {"NoOfBytes", "the number of bytes per event"},
+      {"Timeout", "the time-out"},
+      {"Timeout_Infinite", "the endless time-out"},
+      {"Delimiter", "the delimiter"},
+      {"UseDelimiter", "cutting at the delimiter"},
+      {"IncludeDelimiter", "keeping the delimiter"},
+      {"SendKeyStrokes", "typing received data as keystrokes"},
+      {"Prefix", "the prefix"},
+      {"Postfix", "the postfix"},
+      {"DTRDefault", "DTR at open"},
+      {"RTSDefault", "RTS at open"},
+  };
+  for (const auto& n : kNames) {
+    if (property == n.property) {
+      return n.words;
+    }
+  }
+  return property.empty() ? "this setting" : "the setting " + property;
+}
+
+std::string KeystrokesReason(int err) {
+  if (err == ENOENT || err == ENODEV) {
+    return "the keyboard emulation device does not exist; load it with 'sudo modprobe uinput'";
+  }
+  if (err == EACCES || err == EPERM) {
+    return "permission denied; give your user write access to it (for example a udev rule "
+           "with GROUP=\"input\", MODE=\"0660\" and membership of group 'input')";
+  }
+  return ErrnoName(err);
+}
+
 std::string ResolveReason(int gaiCode) {
   if (gaiCode == 0) {
     return "the name could not be resolved";
   }
   return std::string(gai_strerror(gaiCode)) +
-         ". Check the spelling of Host and Service, and "
+         ". Check the spelling of the host and the service, and "
          "the network's name service";
 }
 
@@ -118,214 +180,183 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
   using K = TErrorKind;
   const std::string dev = Or(subject, "the device");
   const std::string conn = Or(subject, "the connection");
-  // Validation kinds carry the refused value as detail.
-  auto refused = [&](const char* what, const char* rule) {
-    std::string head = detail.empty() ? std::string("The ") + what + " setting is not valid"
-                                      : std::string(what) + " " + Quoted(detail) + " is refused";
-    return head + ": " + rule + ".";
+  auto because = [&](int e) { return SystemReason(e, subject, ""); };
+  // The detail inside a sentence of this text; a detail that is a sentence of its own
+  // (a nested error's text) loses its full stop.
+  auto with = [&](const char* before, const char* after = "") {
+    if (detail.empty()) {
+      return std::string();
+    }
+    const bool stop = detail.back() == '.' && detail.size() > 1 && detail[detail.size() - 2] != '.';
+    return before + detail.substr(0, detail.size() - (stop ? 1 : 0)) + after;
   };
   switch (kind) {
     case K::BadIOType:
-      return refused("IOType", "use 1 for a TCP client, 2 for a TCP server or 3 for a serial port");
+      return Refused("connection type", detail,
+                     "choose a TCP client (1), a TCP server (2) or a serial port (3)");
     case K::BadDevice:
-      return refused("Device",
+      return Refused("device", detail,
                      "give a port as COM1, COM2, ... or as an absolute path such as "
                      "/dev/ttyUSB0 or /dev/serial/by-id/...");
     case K::BadBaud:
-      return refused("Baud",
-                     "give the speed as a whole number of bits per second from 1 to 50000000, "
+      return Refused("baud rate", detail,
+                     "give the speed in bits per second as a whole number from 1 to 50000000, "
                      "such as 9600 or 115200");
     case K::BadData:
-      return refused("Data", "the number of data bits is 5, 6, 7 or 8");
+      return Refused("number of data bits", detail, "choose 5, 6, 7 or 8");
     case K::BadStop:
-      return refused("Stop", "the number of stop bits is 1, 1.5 or 2");
+      return Refused("number of stop bits", detail, "choose 1, 1.5 or 2");
     case K::BadParity:
-      return refused("Parity", "use N (none), O (odd), E (even), M (mark) or S (space)");
+      return Refused("parity", detail, "choose N (none), O (odd), E (even), M (mark) or S (space)");
     case K::BadHost:
-      return refused("Host", "give a host name or an IPv4 or IPv6 address, without blanks");
+      return Refused("host", detail, "give a host name or an IPv4 or IPv6 address, without blanks");
     case K::BadService:
-      return refused("Service",
+      return Refused("service", detail,
                      "give a TCP port number from 1 to 65535 (0 lets a server take any free "
                      "port), or a service name such as telnet");
     case K::BadNoOfBytes:
-      return refused("NoOfBytes", "the frame size is a whole number from 1 to 1048576");
+      return Refused("number of bytes per event", detail, "give a whole number from 1 to 1048576");
     case K::BadTimeout:
-      return refused("Timeout", "the quiet time-out is a number of milliseconds, 0 or more");
+      return Refused("time-out", detail, "give a number of milliseconds, 0 or more");
     case K::BadDelimiter:
     case K::BadPrefix:
     case K::BadPostfix: {
-      const char* name = kind == K::BadDelimiter ? "Delimiter"
-                         : kind == K::BadPrefix  ? "Prefix"
-                                                 : "Postfix";
-      std::string head = detail.empty() ? std::string("The ") + name + " setting is not valid"
-                                        : std::string(name) + " is refused: " + detail;
-      return head +
-             ". Write bytes as \\xHH with two hex digits, or use \\r, \\n, \\t and \\\\ "
-             "for a backslash; other characters stand for themselves.";
+      const char* name = kind == K::BadDelimiter ? "delimiter"
+                         : kind == K::BadPrefix  ? "prefix"
+                                                 : "postfix";
+      return std::string("The ") + name + " is refused" + with(": ") +
+             ". Write a byte as \\xHH with two hex digits, or use \\r, \\n, \\t, and \\\\ for "
+             "a backslash; other characters stand for themselves.";
     }
     case K::BadDeviceMap:
-      return "The device mapping for " + Or(subject, "a COM name") + " is not valid" +
-             (detail.empty() ? std::string() : ": " + detail) +
+      return "The device mapping for " + Or(subject, "a COM name") + " is not valid" + with(": ") +
              ". Each mapping is a line COMn=/absolute/path in $XDG_CONFIG_HOME/vornic/devices, "
              "or a variable VORNIC_DEVICE_COMn=/absolute/path.";
 
     case K::AlreadyOpen:
-      return "The connection to " + conn + " is already open. Close it before opening again.";
+      return "The connection to " + conn + " is already open; close it before opening it again.";
     case K::NotOpen:
       return "The connection" + (subject.empty() ? std::string() : " to " + subject) +
-             " is not open. Open it first.";
+             " is not open; open it first.";
     case K::Listening:
-      return "Read is not available while listening: received data goes to OnData. Call "
-             "StopListen first.";
+      return Capital(conn) +
+             " is listening: received data arrive as events, not through a read. Stop "
+             "listening first.";
     case K::NegativeCount:
-      return "The byte count " + (detail.empty() ? std::string() : detail + " ") +
-             "is negative; give 0 or more.";
+      return "The byte count" + with(" ") + " is negative; give 0 or more.";
     case K::NegativeTimeout:
-      return "The time-out " + (detail.empty() ? std::string() : detail + " ms ") +
-             "is negative; give 0 or more milliseconds.";
+      return "The time-out" + with(" ", " ms") + " is negative; give 0 or more milliseconds.";
     case K::CountBeyondText:
-      return "The byte count is larger than the text to write" +
-             (detail.empty() ? std::string() : " (" + detail + ")") +
+      return "The byte count is larger than the text to write" + with(" (", ")") +
              "; give at most the text's length in bytes.";
     case K::SettingWhileOpen:
-      return "The setting " + (detail.empty() ? std::string() : detail + " ") +
-             "cannot change while the connection to " + conn + " is open. Close it first.";
+      return Capital(SettingName(detail)) + " cannot change while the connection to " + conn +
+             " is open; close it first.";
     case K::SettingWhileListening:
-      return "The setting " + (detail.empty() ? std::string() : detail + " ") +
-             "cannot change while listening. Call StopListen first.";
+      return Capital(SettingName(detail)) + " cannot change while " + conn +
+             " is listening; stop listening first.";
     case K::NoPeer:
-      return "No peer has connected to the server at " + conn +
-             " yet, so there is nobody to "
-             "write to. Wait for the peer's connection (status 'peer connected').";
+      return "Nobody has connected to the server at " + conn +
+             " yet, so there is nobody to write to. Wait until a peer connects (a status "
+             "change says so).";
     case K::NotSerial:
-      return "The operation" + (detail.empty() ? std::string() : " " + detail) +
-             " needs a serial port, but the connection " + conn + " is a TCP connection.";
+      return Capital(Or(detail, "this")) + " needs a serial port, but " + conn +
+             " is a TCP connection.";
     case K::NoModemLines:
       return "The line " + dev + " has no modem-control lines (DTR, RTS, CTS, DSR, RI, DCD)" +
-             (detail.empty() ? std::string() : "; " + detail) + ".";
+             with("; ") + ".";
     case K::EmptyDelimiter:
-      return "UseDelimiter is on but the Delimiter is empty. Set a Delimiter such as \\r\\n, "
-             "or turn UseDelimiter off.";
+      return "Received data are to be cut at a delimiter, but the delimiter is empty. Give one "
+             "such as \\r\\n, or cut by size and quiet time instead.";
     case K::NoApartment:
-      return "The control's thread has no single-threaded apartment, so events cannot be "
-             "delivered. Call CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) on the thread "
-             "that creates the control.";
+      return "The control cannot deliver events: the thread that created it runs no message "
+             "queue of its own (a single-threaded apartment). Create the control on the "
+             "program's user-interface thread.";
     case K::BadBlock:
-      return "The stored control state is refused" +
-             (detail.empty() ? std::string() : ": " + detail) + ". No setting was changed.";
+      return "The stored control state is refused" + with(": ") + ". No setting was changed.";
     case K::NoPresenter:
       return "The dialog cannot be shown: no user interface is installed to show it" +
-             (detail.empty() ? std::string() : " (" + detail + ")") + ".";
+             with(" (", ")") + ".";
     case K::NoSettingsWhileOpen:
       return "The configuration of " + conn +
-             " cannot change while it is open. Close the "
-             "connection first.";
+             " cannot change while it is open; close the connection first.";
 
-    case K::OpenDevice: {
-      // For EACCES the detail names the group that owns the device.
+    case K::OpenDevice:
+      // For EACCES the detail is the advice on the device's permissions.
       return "Could not open serial port " + dev + ": " + SystemReason(err, subject, detail) + ".";
-    }
     case K::NotCharDevice:
       return "Could not open " + dev + " as a serial port: it is not a character device" +
-             (detail.empty() ? std::string() : " (" + detail + ")") +
-             ". Pick a serial device such as /dev/ttyUSB0.";
+             with(" (", ")") + ". Choose a serial device such as /dev/ttyUSB0.";
     case K::NotTerminal:
       return "Could not open " + dev +
-             " as a serial port: it is a device but not a serial "
-             "line (terminal). Pick a serial device such as /dev/ttyUSB0.";
+             " as a serial port: it is a device but not a serial line (terminal). Choose a "
+             "serial device such as /dev/ttyUSB0.";
     case K::PortInUse:
-      return "Could not open serial port " + dev +
-             ": the port is in use: " + SystemReason(EWOULDBLOCK, subject, "") + ".";
+      return "Could not open serial port " + dev + ": it is in use: " + because(EWOULDBLOCK) + ".";
     case K::Exclusive:
-      return "Could not take serial port " + dev +
-             " for exclusive use: " + SystemReason(err, subject, "") + ".";
+      return "Could not take serial port " + dev + " for exclusive use: " + because(err) + ".";
     case K::GetLine:
-      return "Could not read the line settings of " + dev + ": " + SystemReason(err, subject, "") +
-             ".";
+      return "Could not read the line settings of " + dev + ": " + because(err) + ".";
     case K::SetLine:
-      return "Could not apply the line settings to " + dev +
-             (detail.empty() ? std::string() : " (" + detail + ")") + ": " +
-             SystemReason(err, subject, "") + ".";
+      return "Could not apply the line settings to " + dev + with(" (", ")") + ": " + because(err) +
+             ".";
     case K::LineMismatch:
-      return "The serial line " + dev + " did not take the settings" +
-             (detail.empty() ? std::string() : ": " + detail) +
-             ". The driver cannot do this; choose settings the device supports.";
+      return "The serial line " + dev + " did not take the settings" + with(": ") +
+             ". Its driver cannot do this; choose settings the device supports.";
     case K::LineUnsupported:
-      return "The serial line " + dev + " cannot be set up this way" +
-             (detail.empty() ? std::string() : ": " + detail) + ".";
+      return "The serial line " + dev + " cannot be set up this way" + with(": ") + ".";
     case K::SetSpeed:
-      return "Could not set the speed of " + dev +
-             (detail.empty() ? std::string() : " to " + detail + " baud") + ": " +
-             SystemReason(err, subject, "") + ".";
+      return "Could not set the speed of " + dev + with(" to ", " baud") + ": " + because(err) +
+             ".";
     case K::ModemLines:
-      return "Could not use the modem-control lines of " + dev +
-             (detail.empty() ? std::string() : " (" + detail + ")") + ": " +
-             SystemReason(err, subject, "") + ".";
+      return "Could not use the modem-control lines of " + dev + with(" (", ")") + ": " +
+             because(err) + ".";
     case K::Break:
-      return "Could not send a break on " + dev + ": " + SystemReason(err, subject, "") + ".";
+      return "Could not send a break on " + dev + ": " + because(err) + ".";
     case K::Resolve:
-      return "Could not resolve the address " + Or(subject, "of Host and Service") + ": " +
+      return "Could not find the address " + Or(subject, "of the host and service") + ": " +
              ResolveReason(err) + ".";
     case K::Socket:
-      return "Could not create a socket for " + conn + ": " + SystemReason(err, subject, "") + ".";
+      return "Could not create a socket for " + conn + ": " + because(err) + ".";
     case K::Connect:
-      return "Could not connect to " + conn + ": " + SystemReason(err, subject, "") + ".";
+      return "Could not connect to " + conn + ": " + because(err) + ".";
     case K::ConnectTimeout:
       return "Could not connect to " + conn + ": no connection was made within " +
              (detail.empty() ? std::string("the time-out") : detail + " ms") +
-             ". Check Host, Service and the network, or raise Timeout.";
+             ". Check the host, the service and the network, or give a longer time-out.";
     case K::Bind:
-      return "Could not listen at " + conn + ": " + SystemReason(err, subject, "") + ".";
+      return "Could not listen at " + conn + ": " + because(err) + ".";
     case K::Listen:
-      return "Could not listen for a peer at " + conn + ": " + SystemReason(err, subject, "") + ".";
+      return "Could not listen for a peer at " + conn + ": " + because(err) + ".";
     case K::Accept:
-      return "Could not accept the peer at " + conn + ": " + SystemReason(err, subject, "") + ".";
+      return "Could not accept the peer at " + conn + ": " + because(err) + ".";
     case K::Read:
-      return "Reading from " + conn + " failed: " + SystemReason(err, subject, "") + ".";
+      return "Reading from " + conn + " failed: " + because(err) + ".";
     case K::Write:
-      return "Writing to " + conn + " failed" +
-             (detail.empty() ? std::string() : " after " + detail) + ": " +
-             SystemReason(err, subject, "") + ".";
+      return "Writing to " + conn + " failed" + with(" after ") + ": " + because(err) + ".";
     case K::WakeFd:
-      return "Could not set up the reception of " + conn + ": " + SystemReason(err, subject, "") +
-             ".";
+      return "Could not set up the reception of " + conn + ": " + because(err) + ".";
     case K::Thread:
-      return "Could not start the reception thread for " + conn + ": " +
-             SystemReason(err, subject, "") + ".";
+      return "Could not start the reception for " + conn + ": " + because(err) + ".";
     case K::DeviceLost:
       return "The device " + dev + " went away" +
              (err != 0 ? " (" + ErrnoName(err) + ")" : std::string(" (it hung up)")) +
              ": it was unplugged or its other end closed. The connection is closed; "
-             "reconnect the device and open again.";
+             "reconnect the device and open it again.";
     case K::PeerClosed:
       return "The peer at " + conn + " closed the connection" +
              (err != 0 ? " (" + ErrnoName(err) + ")" : std::string()) +
-             ". The connection is closed; open again to reconnect.";
-    case K::Keystrokes: {
-      std::string why;
-      if (err == ENOENT || err == ENODEV) {
-        why =
-            "the keyboard emulation device does not exist; load it with 'sudo modprobe "
-            "uinput'";
-      } else if (err == EACCES || err == EPERM) {
-        why =
-            "permission denied; give your user write access to it (for example a udev rule "
-            "with GROUP=\"input\", MODE=\"0660\" and membership of group 'input')";
-      } else {
-        why = SystemReason(err, "", "");
-      }
+             ". The connection is closed; open it again to reconnect.";
+    case K::Keystrokes:
       return "Received data cannot be typed as keystrokes through " + Or(detail, "/dev/uinput") +
-             ": " + why + ". Reception goes on, and the data still arrive as OnData.";
-    }
+             ": " + KeystrokesReason(err) +
+             ". Reception goes on, and the data still arrive as events.";
     case K::StreamRead:
-      return "Could not read the stored control state from its stream" +
-             (detail.empty() ? std::string() : ": " + detail) + ".";
+      return "Could not read the stored control state" + with(": ") + ".";
     case K::StreamWrite:
-      return "Could not write the control state to its stream" +
-             (detail.empty() ? std::string() : ": " + detail) + ".";
+      return "Could not store the control state" + with(": ") + ".";
     case K::Dialog:
-      return "The dialog could not be shown" + (detail.empty() ? std::string() : ": " + detail) +
-             ".";
+      return "The dialog could not be shown" + with(": ") + ".";
 
     case K::RemoteNoAnswer:
       return "The server at " + conn + " did not agree to " +

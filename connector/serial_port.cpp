@@ -1,7 +1,6 @@
 #include "serial_port.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,8 +8,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
+#include "access_advice.h"
 #include "error.h"
 #include "termios2.h"
 
@@ -33,16 +32,6 @@ constexpr TSpeed kSpeeds[] = {
     {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
     {3500000, B3500000}, {4000000, B4000000},
 };
-
-std::string GroupOf(gid_t gid) {
-  std::vector<char> buffer(4096);
-  group entry{};
-  group* found = nullptr;
-  if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    return found->gr_name;
-  }
-  return std::to_string(gid);
-}
 
 const char* ParityName(TParity p) {
   switch (p) {
@@ -227,7 +216,9 @@ TSerialPort TSerialPort::Open(const std::string& path, const std::string& subjec
   if (!port.fd_.Valid()) {
     int err = errno;
     throw TConnectorError(TErrorKind::OpenDevice, err, subject,
-                          err == EACCES || err == EPERM ? GroupOf(before.st_gid) : "");
+                          err == EACCES || err == EPERM
+                              ? AccessAdvice(DeviceAccessOf(path, before), CurrentUserAccess())
+                              : "");
   }
   const int fd = port.fd_.Get();
   struct stat opened {};

@@ -4,46 +4,79 @@
 
 namespace connector {
 
+namespace {
+
+// Longer names are left out of status lines: "ttyUSB0 closed" is about the most that a
+// list a hundred pixels wide shows whole.
+constexpr std::size_t kMaxShortName = 7;
+
+bool IsComName(const std::string& name) {
+  return name.size() > 3 && name.compare(0, 3, "COM") == 0 &&
+         name.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
+}  // namespace
+
+std::string ShortName(const std::string& subject) {
+  // "COM1 (/dev/ttyUSB0)": the name the user gave.
+  const std::string name = subject.substr(0, subject.find(" ("));
+  if (IsComName(name)) {
+    return name;
+  }
+  if (!name.empty() && name.front() == '/') {
+    // A number alone says nothing: /dev/pts/3 is "pts/3".
+    std::size_t slash = name.rfind('/');
+    if (slash > 0 && name.find_first_not_of("0123456789", slash + 1) == std::string::npos) {
+      slash = name.rfind('/', slash - 1);
+    }
+    std::string base = name.substr(slash + 1);
+    return base.size() <= kMaxShortName && !base.empty() ? base : "Port";
+  }
+  if (name.find("://") != std::string::npos) {
+    return "Port";
+  }
+  return name.empty() ? "Port" : "Link";
+}
+
 std::string StatusText(LONG status, const std::string& subject) {
-  const std::string s = subject.empty() ? "the device" : subject;
+  const std::string name = ShortName(subject);
   switch (status) {
     case stOpened:
-      return "Connection to " + s + " opened";
+      return name + " open";
     case stClosed:
-      return "Connection to " + s + " closed";
+      return name + " closed";
     case stListenStarted:
-      return "Listening on " + s + " started: received data arrive as events";
+      return "Listening";
     case stListenStopped:
-      return "Listening on " + s + " stopped";
+      return "Not listening";
     case stPeerConnected:
-      return "A peer connected to " + s;
+      return "Peer connected";
     case stPeerDisconnected:
-      return "The peer of " + s + " disconnected";
+      return "Peer left";
     case stCtsOn:
-      return "CTS (clear to send) went on at " + s;
+      return "CTS on";
     case stCtsOff:
-      return "CTS (clear to send) went off at " + s;
+      return "CTS off";
     case stDsrOn:
-      return "DSR (data set ready) went on at " + s;
+      return "DSR on";
     case stDsrOff:
-      return "DSR (data set ready) went off at " + s;
+      return "DSR off";
     case stRingOn:
-      return "RI (ring indicator) went on at " + s;
+      return "Ring on";
     case stRingOff:
-      return "RI (ring indicator) went off at " + s;
+      return "Ring off";
     case stDcdOn:
-      return "DCD (carrier detect) went on at " + s;
+      return "Carrier on";
     case stDcdOff:
-      return "DCD (carrier detect) went off at " + s;
+      return "Carrier off";
     case stRxOverflow:
-      return "The receive buffer for " + s +
-             " is full: reception pauses until data are read or delivered";
+      return "Buffer full";
     case stDeviceLost:
-      return "The device " + s + " went away";
+      return name + " lost";
     case stWaitingForPeer:
-      return "Waiting for a peer to connect to " + s;
+      return "Awaiting peer";
     default:
-      return "Unknown status code " + HResultHex(status);
+      return "Status " + HResultHex(status);
   }
 }
 

@@ -30,8 +30,13 @@ enum TStatus : LONG {
 inline constexpr LONG kFirstStatus = stOpened;
 inline constexpr LONG kLastStatus = stWaitingForPeer;
 
-// The text of a status code; subject is the device or address of the connection. A code
-// that the control does not raise gets a text that shows it in hex.
+// The text of a status code, short enough for a narrow list of status lines (the detail
+// is in the error texts); subject is the device or address of the connection. A code that
+// the control does not raise gets a text that shows it in hex.
 std::string StatusText(LONG status, const std::string& subject);
+
+// The connection's name in a status line: the COM name, a short device name, or a word
+// for the kind of link when the name would not fit.
+std::string ShortName(const std::string& subject);
 
 }  // namespace connector

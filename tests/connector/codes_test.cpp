@@ -69,8 +69,10 @@ TEST(CodesTest, SystemReasonsCarryTheirFix) {
     std::string detail;
     const char* expected;
   } cases[] = {
-      {TErrorKind::OpenDevice, EACCES, "dialout", "usermod -aG dialout"},
-      {TErrorKind::OpenDevice, EACCES, "", "the group that owns /dev/ttyUSB0"},
+      // For a refused device the detail is the advice on its permissions.
+      {TErrorKind::OpenDevice, EACCES, "Add your user to group 'dialout'.",
+       "permission denied. Add your user to group 'dialout'."},
+      {TErrorKind::OpenDevice, EACCES, "", "'ls -l /dev/ttyUSB0'"},
       {TErrorKind::OpenDevice, EBUSY, "",
        "another program (or another connection of this one) has"},
       {TErrorKind::PortInUse, EWOULDBLOCK, "",
@@ -95,6 +97,37 @@ TEST(CodesTest, SystemReasonsCarryTheirFix) {
   }
 }
 
+// What a user reads names no operation, property or event of the control's programming
+// interface, and no button of a window the control does not know.
+TEST(CodesTest, TextsSpeakTheUsersWords) {
+  const char* const kApiWords[] = {"OnData",    "OnError",    "OnStatusChange", "StopListen",
+                                   "StartListen", "Call ",    "IOType",         "NoOfBytes",
+                                   "UseDelimiter", "Timeout",  "CoInitialize",   "COINIT",
+                                   "SendBreak", "SetDTR",     "SetRTS",         "GetModemStatus",
+                                   "Host ",     "Service,",   "button"};
+  std::vector<std::string> texts;
+  for (TErrorKind kind : AllKinds()) {
+    texts.push_back(ErrorText(kind, EIO, "COM1 (/dev/ttyS0)", ""));
+  }
+  // A setting refused while open or listening is named by what it does.
+  for (const char* property : {"Baud", "UseDelimiter", "Timeout_Infinite", "NoOfBytes"}) {
+    for (TErrorKind kind : {TErrorKind::SettingWhileOpen, TErrorKind::SettingWhileListening}) {
+      texts.push_back(ErrorText(kind, 0, "COM1 (/dev/ttyS0)", property));
+    }
+  }
+  for (const std::string& text : texts) {
+    for (const char* word : kApiWords) {
+      EXPECT_EQ(text.find(word), std::string::npos) << "'" << word << "' in: " << text;
+    }
+  }
+  EXPECT_EQ(ErrorText(TErrorKind::Listening, 0, "COM1 (/dev/ttyS0)", ""),
+            "COM1 (/dev/ttyS0) is listening: received data arrive as events, not through a "
+            "read. Stop listening first.");
+  EXPECT_EQ(ErrorText(TErrorKind::SettingWhileListening, 0, "COM1 (/dev/ttyS0)", "UseDelimiter"),
+            "Cutting at the delimiter cannot change while COM1 (/dev/ttyS0) is listening; stop "
+            "listening first.");
+}
+
 TEST(CodesTest, ResolveCodesKeepTheResolverReason) {
   HRESULT code = ErrorCode(TErrorKind::Resolve, -2);  // EAI_NONAME
   TErrorKind k;
@@ -115,13 +148,39 @@ TEST(CodesTest, UnknownCodesShowTheirHexValue) {
 TEST(CodesTest, EveryStatusHasItsOwnText) {
   std::set<std::string> texts;
   for (LONG code = kFirstStatus; code <= kLastStatus; ++code) {
-    std::string text = StatusText(code, "/dev/ttyUSB0");
-    EXPECT_EQ(text.find("Unknown"), std::string::npos) << code;
-    EXPECT_NE(text.find("/dev/ttyUSB0"), std::string::npos) << text;
+    std::string text = StatusText(code, "COM3 (/dev/ttyUSB0)");
+    EXPECT_EQ(text.find("Status"), std::string::npos) << code;
     EXPECT_TRUE(texts.insert(text).second) << text;
+  }
+  // Lines about the connection itself name it.
+  for (LONG code : {stOpened, stClosed, stDeviceLost}) {
+    EXPECT_EQ(StatusText(code, "COM3 (/dev/ttyUSB0)").rfind("COM3 ", 0), 0u) << code;
   }
   EXPECT_NE(StatusText(0x1234, "x").find("0x00001234"), std::string::npos);
   EXPECT_NE(StatusText(-1, "x").find("0xFFFFFFFF"), std::string::npos);
+}
+
+// A status line names the connection by what fits in it.
+TEST(CodesTest, ShortNamesFitAStatusLine) {
+  const struct {
+    const char* subject;
+    const char* name;
+  } cases[] = {
+      {"COM1 (/dev/ttyS0)", "COM1"},
+      {"COM12 (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0)", "COM12"},
+      {"/dev/ttyUSB0", "ttyUSB0"},
+      {"/dev/ttyS3", "ttyS3"},
+      {"/dev/pts/7", "pts/7"},
+      {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0", "Port"},
+      {"/dev/ttyACM100", "Port"},
+      {"127.0.0.1:5000", "Link"},
+      {"[::1]:5000", "Link"},
+      {"rfc2217://192.168.1.20:2217", "Port"},
+      {"", "Port"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShortName(c.subject), c.name) << c.subject;
+  }
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ TEST(StoredStateTest, BadBlocksAreRefusedAndChangeNothing) {
       {"inner NUL", with([](TBlock& b) { b[18] = 0; }), "NUL character inside"},
       {"bad boolean", with([](TBlock& b) { b[170] = 1; }), "neither 0 nor -1"},
       {"bytes left over", with([](TBlock& b) { b.push_back(0); }), "left over"},
-      {"refused value", with([](TBlock& b) { b[6] = 9; }), "IOType"},
-      {"bad delimiter", with([](TBlock& b) { b[134] = 'q'; }), "Delimiter"},
+      {"refused value", with([](TBlock& b) { b[6] = 9; }), "connection type '9' is refused"},
+      {"bad delimiter", with([](TBlock& b) { b[134] = 'q'; }), "delimiter is refused"},
   };
   for (const auto& c : cases) {
     try {

@@ -83,7 +83,7 @@ TEST_F(VornicContractTest, NamedOperationsAnswerOnTheirSlots) {
   EXPECT_EQ(CallSlot(control_.Get(), 60), S_OK);  // StopListen
   BSTR text = nullptr;
   EXPECT_EQ(CallSlot(control_.Get(), 46, LONG{1}, &text), S_OK);  // GetStatusText
-  EXPECT_NE(Text(text).find(u"opened"), std::u16string::npos);
+  EXPECT_NE(Text(text).find(u" open"), std::u16string::npos);
   EXPECT_EQ(CallSlot(control_.Get(), 58), S_OK);  // Close
   EXPECT_EQ(control_->get_IsOpen(&open), S_OK);
   EXPECT_EQ(open, VARIANT_FALSE);

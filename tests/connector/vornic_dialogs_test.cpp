@@ -283,7 +283,7 @@ TEST(VornicDirectTest, OpenWithoutApartmentIsRefusedClearly) {
     EXPECT_EQ(hr, ErrorCode(TErrorKind::NoApartment));
     BSTR text = nullptr;
     ASSERT_EQ(control->GetErrorText(hr, &text), S_OK);
-    EXPECT_NE(test::Text(text).find(u"COINIT_APARTMENTTHREADED"), std::u16string::npos);
+    EXPECT_NE(test::Text(text).find(u"user-interface thread"), std::u16string::npos);
   });
   other.join();
 }

@@ -38,10 +38,7 @@ class ListeningTest(DemoTestCase):
         ui = self.start()
         self.open_connection()
         self.start_listening()
-        subject = f"COM1 ({self.pty.path})"
-        self.assertEqual(self.status(), [
-            f"Connection to {subject} opened",
-            f"Listening on {subject} started: received data arrive as events"])
+        self.assertEqual(self.status(), ["COM1 open", "Listening"])
         # The stored state frames by a quiet second or 100 bytes: each write here is one
         # event, and successive events run on in one text.
         expected = ""
@@ -84,9 +81,8 @@ class ListeningTest(DemoTestCase):
         self.expect_memo(memo_line(b"heard"))
         self.click("Stop Listen")
         ui.wait_for(lambda: ui.button("Start Listen").enabled, "Start Listen to be enabled")
-        subject = f"COM1 ({self.pty.path})"
         ui.wait_for(self.status, "the stop in the list",
-                    until=lambda s: s[-1] == f"Listening on {subject} stopped")
+                    until=lambda s: s[-1] == "Not listening")
         # Not listening: the memo stays as it was, the bytes wait for Read.
         self.pty.write(b"waiting")
         self.click("Read")
@@ -125,8 +121,8 @@ class ListeningTest(DemoTestCase):
         self.assertTrue(box.text.startswith(f"The device {subject} went away"), box.text)
         box.press()
         ui.wait_for(self.status, "the status lines of the loss",
-                    until=lambda s: s[-1] == f"Connection to {subject} closed")
-        self.assertIn(f"The device {subject} went away", self.status())
+                    until=lambda s: s[-1] == "COM1 closed")
+        self.assertIn("COM1 lost", self.status())
         # The error came once, and the window still answers: the memo kept its text, About
         # shows its box, Close and Stop Listen work without an error.
         self.assertEqual(ui.boxes(), [])
