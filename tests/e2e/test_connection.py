@@ -82,7 +82,7 @@ class ConnectionTest(DemoTestCase):
                     box = ui.wait_box()
                     self.assertEqual(box.title, "Warning")
                     self.assertTrue(box.text.startswith(
-                        f"Could not open serial port COM1 ({path}): the port is in use"),
+                        f"Could not open serial port COM1 ({path}): it is in use"),
                         box.text)
                     self.assertIn(f"fuser {path}", box.text)
                     box.press()
