@@ -1,12 +1,17 @@
-# vornic_register_inproc_server(<target> <CLSID> [NAME <text>] [THREADING_MODEL <model>])
+# vornic_register_inproc_server(<target> <CLSID> [NAME <text>] [THREADING_MODEL <model>]
+#                               [INSTALL])
 #
 # Writes the class registration entry of an in-process server library into
-# ${VORNIC_REGISTRY_DIR}, the folder the component model searches last, so that a program
-# of this build finds the class by its ID. <CLSID> is the braced form; the entry names the
-# library by its full path. The entry is written when the build is generated; the library
-# itself must still be built before the class is created (make the users depend on <target>).
+# ${VORNIC_REGISTRY_DIR}, the registry folder of this build, so that a program of this build
+# finds the class by its ID. <CLSID> is the braced form; the entry names the library by its
+# full path. The entry is written when the build is generated; the library itself must
+# still be built before the class is created (make the users depend on <target>).
+#
+# INSTALL also installs the library into the private library folder and an entry for it
+# into the system-wide registry folder. That entry names the library relative to its own
+# folder, so that an installation moved or staged elsewhere still loads its own library.
 function(vornic_register_inproc_server target clsid)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "NAME;THREADING_MODEL" "")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "INSTALL" "NAME;THREADING_MODEL" "")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vornic_register_inproc_server: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -28,10 +33,21 @@ function(vornic_register_inproc_server target clsid)
     message(FATAL_ERROR "vornic_register_inproc_server: threading model '${ARG_THREADING_MODEL}' is not Apartment, Free or Both")
   endif()
 
-  set(content "# Written by the build for target ${target}.\nInprocServer=$<TARGET_FILE:${target}>\n")
+  set(details "")
   if(ARG_NAME)
-    string(APPEND content "Name=${ARG_NAME}\n")
+    string(APPEND details "Name=${ARG_NAME}\n")
   endif()
-  string(APPEND content "ThreadingModel=${ARG_THREADING_MODEL}\n")
-  file(GENERATE OUTPUT ${VORNIC_REGISTRY_DIR}/${clsid}.inproc CONTENT "${content}")
+  string(APPEND details "ThreadingModel=${ARG_THREADING_MODEL}\n")
+  set_property(TARGET ${target} PROPERTY VORNIC_CLSID ${clsid})
+  file(GENERATE OUTPUT ${VORNIC_REGISTRY_DIR}/${clsid}.inproc CONTENT
+       "# Written by the build for target ${target}.\nInprocServer=$<TARGET_FILE:${target}>\n${details}")
+
+  if(ARG_INSTALL)
+    vornic_install_private_library(${target})
+    set(installed ${CMAKE_CURRENT_BINARY_DIR}/installed-registry/${clsid}.inproc)
+    file(GENERATE OUTPUT ${installed} CONTENT
+         "InprocServer=${VORNIC_PRIVATE_LIBDIR_FROM_REGISTRY}/$<TARGET_FILE_NAME:${target}>\n${details}")
+    install(FILES ${installed} DESTINATION ${VORNIC_INSTALL_REGISTRYDIR})
+
+  endif()
 endfunction()

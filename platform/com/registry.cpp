@@ -1,5 +1,8 @@
 #include "registry.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -45,11 +48,43 @@ std::optional<std::filesystem::path> UserFolder() {
   return std::nullopt;
 }
 
+// The system-wide data folders, $XDG_DATA_DIRS; relative entries are ignored, and an unset
+// or empty variable means the convention's default.
+std::vector<std::filesystem::path> SystemDataFolders() {
+  const char* list = std::getenv("XDG_DATA_DIRS");
+  std::vector<std::filesystem::path> folders =
+      SplitFolders(list != nullptr && list[0] != '\0' ? list : "/usr/local/share/:/usr/share/");
+  std::erase_if(folders, [](const std::filesystem::path& folder) { return folder.is_relative(); });
+  return folders;
+}
+
+// The folder this library was loaded from; empty should the loader not say.
+std::filesystem::path LoadedLibraryFolder() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&ClassRegistryFolders), &info) == 0 ||
+      info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
+    return {};
+  }
+  std::error_code ignored;
+  return std::filesystem::weakly_canonical(info.dli_fname, ignored).parent_path();
+}
+
 std::string Where(const std::filesystem::path& entry, int line) {
   return "class registration entry " + entry.string() + " line " + std::to_string(line);
 }
 
 }  // namespace
+
+std::filesystem::path InstallationRegistryFolder(const std::filesystem::path& libraryFolder) {
+  std::error_code error;
+  if (std::filesystem::equivalent(libraryFolder, VORNIC_BUILD_LIBRARY_DIR, error)) {
+    return VORNIC_REGISTRY_DIR;
+  }
+  // Resolved first, so that a folder reached through a link (/lib on a merged /usr) leads
+  // to the registry beside the real one.
+  std::filesystem::path real = std::filesystem::weakly_canonical(libraryFolder, error);
+  return (real / VORNIC_REGISTRY_FROM_LIBRARY).lexically_normal();
+}
 
 std::vector<std::filesystem::path> ClassRegistryFolders() {
   std::vector<std::filesystem::path> folders;
@@ -59,8 +94,22 @@ std::vector<std::filesystem::path> ClassRegistryFolders() {
   } else if (auto user = UserFolder()) {
     folders.push_back(*user);
   }
-  folders.emplace_back(VORNIC_REGISTRY_DIR);
-  return folders;
+  if (std::filesystem::path library = LoadedLibraryFolder(); !library.empty()) {
+    folders.push_back(InstallationRegistryFolder(library));
+  }
+  for (const std::filesystem::path& data : SystemDataFolders()) {
+    folders.push_back(data / "vornic" / "com");
+  }
+  // A folder named twice (the installation's own is usually also under $XDG_DATA_DIRS) is
+  // searched where it first comes.
+  std::vector<std::filesystem::path> unique;
+  for (const std::filesystem::path& folder : folders) {
+    std::filesystem::path normal = folder.lexically_normal();
+    if (std::find(unique.begin(), unique.end(), normal) == unique.end()) {
+      unique.push_back(std::move(normal));
+    }
+  }
+  return unique;
 }
 
 std::string ClassRegistrationFileName(REFCLSID clsid) {

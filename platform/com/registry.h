@@ -9,7 +9,12 @@
 // keys, once. The folders searched, first match wins:
 //   1. the colon-separated folders in VORNIC_COM_REGISTRY, when it is set and not empty,
 //      otherwise $XDG_DATA_HOME/vornic/com (by default ~/.local/share/vornic/com);
-//   2. the folder the build writes entries into (cmake/VornicRegister.cmake).
+//   2. the registry folder of the build or installation this library was loaded from: the
+//      folder the build writes entries into (cmake/VornicRegister.cmake), or the installed
+//      one, whose place relative to the installed library is fixed when it is built;
+//   3. vornic/com under each folder of $XDG_DATA_DIRS (by default /usr/local/share and
+//      /usr/share), for classes installed by others.
+// Each folder is searched once, where it first comes.
 // An entry is read when the class is asked for, so entries written while the program runs
 // are found.
 #pragma once
@@ -32,6 +37,11 @@ struct TClassRegistration {
 
 // The folders searched, in order.
 std::vector<std::filesystem::path> ClassRegistryFolders();
+
+// The registry folder that belongs with this library when it is loaded from libraryFolder:
+// the build's own when that is the build's library folder, otherwise the installed registry
+// folder beside it.
+std::filesystem::path InstallationRegistryFolder(const std::filesystem::path& libraryFolder);
 
 // The entry's file name for a class: the upper-case braced class ID with ".inproc".
 std::string ClassRegistrationFileName(REFCLSID clsid);

@@ -40,41 +40,78 @@ TEST(ClassRegistry, EntryFileIsTheUpperCaseBracedId) {
 }
 
 TEST(ClassRegistry, FoldersFollowTheEnvironment) {
+  // This test links the build's library, so the build's own folder comes after the user's.
   const std::filesystem::path built = VORNIC_TEST_REGISTRY_DIR;
   using Folders = std::vector<std::filesystem::path>;
+  const Folders system = {"/usr/local/share/vornic/com", "/usr/share/vornic/com"};
+  auto then = [&](Folders first, const Folders& last) {
+    first.push_back(built);
+    first.insert(first.end(), last.begin(), last.end());
+    return first;
+  };
   struct Case {
     const char* name;
     const char* registry;
     const char* dataHome;
     const char* home;
+    const char* dataDirs;
     Folders expected;
   };
   const Case cases[] = {
-      {"the platform's list, empty parts skipped",
-       ":/a::/b:",
-       "/data",
-       "/home/u",
-       {"/a", "/b", built}},
-      {"XDG data home", nullptr, "/data", "/home/u", {"/data/vornic/com", built}},
-      {"empty list counts as unset", "", "/data", "/home/u", {"/data/vornic/com", built}},
-      {"relative XDG data home is ignored",
-       nullptr,
-       "rel",
-       "/home/u",
-       {"/home/u/.local/share/vornic/com", built}},
-      {"default under home",
-       nullptr,
-       nullptr,
-       "/home/u",
-       {"/home/u/.local/share/vornic/com", built}},
-      {"no home at all", nullptr, nullptr, nullptr, {built}},
+      {"the platform's list, empty parts skipped", ":/a::/b:", "/data", "/home/u", nullptr,
+       then({"/a", "/b"}, system)},
+      {"XDG data home", nullptr, "/data", "/home/u", nullptr, then({"/data/vornic/com"}, system)},
+      {"empty list counts as unset", "", "/data", "/home/u", nullptr,
+       then({"/data/vornic/com"}, system)},
+      {"relative XDG data home is ignored", nullptr, "rel", "/home/u", nullptr,
+       then({"/home/u/.local/share/vornic/com"}, system)},
+      {"default under home", nullptr, nullptr, "/home/u", nullptr,
+       then({"/home/u/.local/share/vornic/com"}, system)},
+      {"no home at all", nullptr, nullptr, nullptr, nullptr, then({}, system)},
+      {"XDG data folders, relative and empty ones skipped", nullptr, "/data", nullptr,
+       "/opt/x/share::rel/share:/srv/",
+       then({"/data/vornic/com"}, {"/opt/x/share/vornic/com", "/srv/vornic/com"})},
+      {"empty XDG data folders count as unset", nullptr, "/data", nullptr, "",
+       then({"/data/vornic/com"}, system)},
+      {"a folder named twice is searched where it first comes", "/srv/vornic/com:/a", nullptr,
+       nullptr, "/srv:/a/../srv/", then({"/srv/vornic/com", "/a"}, {})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TEnvironment registry("VORNIC_COM_REGISTRY", c.registry);
     TEnvironment dataHome("XDG_DATA_HOME", c.dataHome);
     TEnvironment home("HOME", c.home);
+    TEnvironment dataDirs("XDG_DATA_DIRS", c.dataDirs);
     EXPECT_EQ(ClassRegistryFolders(), c.expected);
+  }
+}
+
+// Where an installation's registry is, seen from where its library was loaded: a real
+// folder tree of the installed layout in a temporary folder.
+TEST(ClassRegistry, AnInstalledLibraryFindsTheRegistryBesideIt) {
+  TTempRegistry root;
+  // Resolved, as the answer is, should the temporary folder itself lie behind a link.
+  const std::filesystem::path base = std::filesystem::canonical(root.Folder());
+  auto under = [&](const char* installed) {
+    return base / std::filesystem::path(installed).relative_path();
+  };
+  const std::filesystem::path lib = under(VORNIC_TEST_INSTALLED_LIBRARY_DIR);
+  const std::filesystem::path registry = under(VORNIC_TEST_INSTALLED_REGISTRY_DIR);
+  std::filesystem::create_directories(lib);
+  std::filesystem::create_directory_symlink(lib, base / "linked-lib");
+  struct Case {
+    const char* name;
+    std::filesystem::path libraryFolder;
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {"the build's library folder", VORNIC_TEST_BUILD_LIBRARY_DIR, VORNIC_TEST_REGISTRY_DIR},
+      {"an installed library folder", lib, registry},
+      {"reached through a link", base / "linked-lib", registry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InstallationRegistryFolder(c.libraryFolder), c.expected);
   }
 }
 

@@ -1,0 +1,39 @@
+# The Debian package (cpack -G DEB, or cpack --preset package): the installation above as
+# one .deb, its dependencies found by dpkg-shlibdeps from the installed binaries.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${VORNIC_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Korvath)
+set(CPACK_PACKAGE_CONTACT "Korvath <help@korvath.example>")
+set(CPACK_PACKAGE_HOMEPAGE_URL https://www.korvath.example/)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "demonstration window for the Vornic connector control")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+A desktop program that hosts the Vornic connector control in one window and
+lets the user try it out on a real serial port, as a TCP client or as a TCP
+server: open and close the connection, change its settings in the control's
+configuration dialog, read a number of bytes within a time-out, write a line
+of text, and listen for data, status changes and errors as they arrive.
+
+The package also holds vornic-sim, a simulated instrument on a
+pseudo-terminal or a TCP port, so that the demo can be tried without
+hardware.]=])
+# Installed where the programs were built to look: their paths are compiled in.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+    ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${VORNIC_PACKAGE_NAME}-${PROJECT_VERSION}-Linux${VORNIC_INSTALL_FULL_PRIVATE_LIBDIR})
+# Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's platform plugins.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+# The faces the window's layout was measured with.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation2)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+include(CPack)
