@@ -27,8 +27,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-    ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${VORNIC_PACKAGE_NAME}-${PROJECT_VERSION}-Linux${VORNIC_INSTALL_FULL_PRIVATE_LIBDIR})
 # Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's platform plugins.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 # The faces the window's layout was measured with.

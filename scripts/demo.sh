@@ -6,11 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash scripts/deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target vornic-demo vornic-sim
+bash scripts/deps.sh demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo --target vornic-demo vornic-sim
 
-bin=$root/build/release/bin
+bin=$root/build/demo/bin
 if [ ! -x "$bin/vornic-demo" ]; then
   echo "The demo window is not built yet: $bin/vornic-demo does not exist." >&2
   exit 1
@@ -64,7 +64,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 # Headless: a private X server, the window on it, and a screenshot once it is drawn.
-shot=$root/build/release/vornic-demo-screenshot.png
+shot=$root/build/demo/vornic-demo-screenshot.png
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do

@@ -1,20 +1,45 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the demo and the tests need, when any is missing.
-# Run by demo.sh and test.sh; safe to run again. fonts-liberation2 gives the window a face
-# as wide as the one its layout was designed for.
+# Installs the Debian packages one command needs, when any is missing, and shows apt's
+# progress while it does. Safe to run again.
+#   scripts/deps.sh demo      build and run the demo (Xvfb and a screenshot tool only when
+#                             there is no display)
+#   scripts/deps.sh test      everything: the tests, the benchmarks and the packaging checks
+#   scripts/deps.sh package   build the Debian package and check it
+# Without an argument: test. fonts-liberation2 gives the window a face as wide as the one its
+# layout was designed for.
 set -euo pipefail
 
-VORNIC_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  qt6-base-dev libgl-dev fonts-liberation2
-  xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick
-  dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0 python3-pyatspi
-)
+build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev)
+headless=(xvfb xauth xdotool imagemagick)
+checks=(scdoc desktop-file-utils appstream man-db)
+
+case "${1:-test}" in
+  demo)
+    packages=("${build[@]}" fonts-liberation2)
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      packages+=("${headless[@]}")
+    fi
+    ;;
+  test)
+    packages=(
+      "${build[@]}" "${headless[@]}" "${checks[@]}"
+      googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind fonts-liberation2
+      x11-utils x11-xkb-utils dbus dbus-x11 at-spi2-core
+      python3 python3-gi gir1.2-atspi-2.0 python3-pyatspi
+    )
+    ;;
+  package)
+    packages=("${build[@]}" "${checks[@]}" dpkg-dev file lintian)
+    ;;
+  *)
+    echo "usage: $0 [demo|test|package]" >&2
+    exit 2
+    ;;
+esac
 
 missing_packages() {
   local p
-  for p in "${VORNIC_PACKAGES[@]}"; do
+  for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
   done
 }
@@ -34,9 +59,9 @@ install_missing() {
       return 1
     fi
   fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    "${missing[@]}"
 }
 
 install_missing

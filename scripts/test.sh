@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+bash scripts/deps.sh test
 
 preset=${VORNIC_TEST_PRESET:-asan}
 cmake --preset "$preset" -DVORNIC_WERROR=ON >/dev/null

@@ -30,8 +30,8 @@ struct TSum {
     auto channel = [](double value) {
       return static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L));
     };
-    return channel(alpha / area) << 24 | channel(red / alpha) << 16 |
-           channel(green / alpha) << 8 | channel(blue / alpha);
+    return channel(alpha / area) << 24 | channel(red / alpha) << 16 | channel(green / alpha) << 8 |
+           channel(blue / alpha);
   }
 };
 

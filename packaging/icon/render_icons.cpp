@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogs/icon.h"
 #include "icon_scale.h"
 #include "png.h"
 #include "svg.h"
-#include "dialogs/icon.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
       const int size = ParseSize(argv[i]);
       const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-      const std::vector<std::uint8_t> png = packaging::EncodePng(
-          packaging::ScaleByArea(picture, size, size));
+      const std::vector<std::uint8_t> png =
+          packaging::EncodePng(packaging::ScaleByArea(picture, size, size));
       WriteFile(theme / folder / "apps" / (file + ".png"),
                 std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
     }

@@ -31,13 +31,13 @@ TEST(IconScale, AveragesTheAreaEachPixelCovers) {
        Picture(2, 1, {kRed, kBlue})},
       {"twice the size repeats each pixel", Picture(2, 1, {kRed, kBlue}), 4, 2,
        Picture(4, 2, {kRed, kRed, kBlue, kBlue, kRed, kRed, kBlue, kBlue})},
-      {"half the size averages whole blocks",
-       Picture(2, 2, {kBlack, kWhite, kWhite, kBlack}), 1, 1, Picture(1, 1, {0xFF808080})},
+      {"half the size averages whole blocks", Picture(2, 2, {kBlack, kWhite, kWhite, kBlack}), 1, 1,
+       Picture(1, 1, {0xFF808080})},
       // Three pixels to two: each new pixel takes one and a half old ones.
       {"a fraction weighs the pixels cut in two", Picture(3, 1, {kBlack, kWhite, kWhite}), 2, 1,
        Picture(2, 1, {0xFF555555, kWhite})},
-      {"transparent pixels lend no colour, only their transparency",
-       Picture(2, 1, {kRed, kClear}), 1, 1, Picture(1, 1, {0x80FF0000})},
+      {"transparent pixels lend no colour, only their transparency", Picture(2, 1, {kRed, kClear}),
+       1, 1, Picture(1, 1, {0x80FF0000})},
       {"all transparent stays transparent", Picture(2, 1, {kClear, kClear}), 1, 1,
        Picture(1, 1, {kClear})},
   };
