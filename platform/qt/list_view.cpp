@@ -40,9 +40,16 @@ void TListBoxView::SetItems(std::vector<QString> items) {
 }
 
 void TListBoxView::AddItem(QString item) {
+  // A list that shows its last row follows new rows, as a log does; one that the user
+  // scrolled back stays where it is.
+  QScrollBar* bar = verticalScrollBar();
+  const bool following = bar->value() >= bar->maximum();
   items_.push_back(std::move(item));
   const int row = Count() - 1;
   RowsChanged(row);
+  if (following) {
+    bar->setValue(bar->maximum());
+  }
   if (QAccessible::isActive()) {
     if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this)) {
       if (QAccessibleInterface* added = list->child(row)) {
@@ -173,6 +180,10 @@ int TListBoxView::RowHeight() const {
 
 int TListBoxView::TopIndex() const {
   return verticalScrollBar()->value();
+}
+
+int TListBoxView::TextRoom() const {
+  return viewport()->width() - 2 * kTextIndent;
 }
 
 int TListBoxView::VisibleRowCount() const {

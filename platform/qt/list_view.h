@@ -1,5 +1,6 @@
 // The list box's widget: rows of one height, drawn only where they are in sight, so that
 // adding a row costs the same however many rows there are. One row at a time is selected.
+// Rows added at the end stay in view while the list shows its last row.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -35,6 +36,8 @@ class TListBoxView : public QAbstractScrollArea {
   int RowHeight() const;
   int TopIndex() const;
   int VisibleRowCount() const;
+  // The width a row's text has before it is cut.
+  int TextRoom() const;
   // A row's box in viewport coordinates, and the row at a point (-1 below the last).
   QRect ItemRect(int index) const;
   int IndexAt(QPoint point) const;

@@ -55,13 +55,25 @@ TEST_F(ListBoxView, RowsHaveTheItemHeight) {
   EXPECT_EQ(list_.IndexAt(QPoint(5, 40)), -1);
 }
 
-TEST_F(ListBoxView, AddingRowsDoesNotScroll) {
+// A list that shows its last row keeps the newest in view as rows come, as a log does; one
+// the user scrolled back stays where it is until it is at the end again.
+TEST_F(ListBoxView, AddedRowsStayInViewUnlessScrolledBack) {
+  const int visible = list_.VisibleRowCount();
   for (int i = 0; i < 100; ++i) {
-    list_.AddItem("- - - - - - - - -");
+    list_.AddItem(QString::number(i));
+    ASSERT_EQ(list_.TopIndex(), std::max(0, i + 1 - visible)) << i;
   }
-  EXPECT_EQ(list_.TopIndex(), 0);
-  list_.SetItemIndex(99);
-  EXPECT_EQ(list_.TopIndex(), 100 - list_.VisibleRowCount());
+  list_.verticalScrollBar()->setValue(10);
+  list_.AddItem("100");
+  EXPECT_EQ(list_.TopIndex(), 10);
+  list_.SetItemIndex(100);
+  EXPECT_EQ(list_.TopIndex(), 101 - visible);
+  list_.AddItem("101");
+  EXPECT_EQ(list_.TopIndex(), 102 - visible);
+  EXPECT_TRUE(list_.viewport()->rect().contains(list_.ItemRect(101)));
+  // Rows put in elsewhere do not move the view.
+  list_.InsertItem(0, "first");
+  EXPECT_EQ(list_.TopIndex(), 102 - visible);
 }
 
 TEST_F(ListBoxView, ClickAndKeysPickRowsAndReportThem) {
