@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with sanitizers and runs every test; a failing test's
-# output is shown. Usage: scripts/test.sh [ctest arguments...]
+# Installs what is missing, then builds and runs each test job; a failing test's output is
+# shown. Usage: scripts/test.sh [ctest arguments...]; the arguments go to every job's ctest.
+# VORNIC_TEST_PRESETS picks the jobs (default: all of them, in this order):
+#   asan  the whole program and every test, with address, undefined-behaviour and leak checks
+#   tsan  the component model, the connector and their tests with ThreadSanitizer (no Qt)
+# Each job's sanitizer options (and the suppression files in tests/sanitizers) come with its
+# test preset in CMakePresets.json, so `ctest --preset NAME` alone runs it the same way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh test
 
-preset=${VORNIC_TEST_PRESET:-asan}
-cmake --preset "$preset" -DVORNIC_WERROR=ON >/dev/null
-cmake --build --preset "$preset"
-
-# Leak reports from the system's own libraries (fontconfig, Qt's plugins) are not ours.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --preset "$preset" -j "$(nproc)" --timeout 300 "$@"
+for preset in ${VORNIC_TEST_PRESETS:-asan tsan}; do
+  echo "=== $preset"
+  cmake --preset "$preset" -DVORNIC_WERROR=ON >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)" --timeout 300 "$@"
+done
