@@ -1,14 +1,17 @@
-// One connection of the control, in plain C++: it opens the configured device or socket,
-// runs the I/O thread that receives, and offers Read, Write and listening with framing.
-// The component object wraps it; nothing here knows about COM.
+// One connection of the control, in plain C++: it opens the configured link (see
+// transport.h), runs the I/O thread that receives, and offers Read, Write and listening with
+// framing. The component object wraps it; nothing here knows about COM, nor which kind of
+// link it holds.
+//
+// The I/O thread runs: open -> read until the link is lost -> wait for the link -> again.
 //
 // Threads: every public member is called from one owner thread. Events come from the I/O
-// thread, the modem-line watcher or (for the last frame and the status of a call) from the
-// owner thread inside the call; they are raised one at a time, in order, while an internal
-// lock is held, so a sink must only hand them on (post them) and never call back in.
+// thread, from the link's own reports (a serial port's modem-line watcher) or (for the last
+// frame and the status of a call) from the owner thread inside the call; they are raised
+// one at a time, in order, while an internal lock is held, so a sink must only hand them on
+// (post them) and never call back in.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -24,8 +27,9 @@
 #include "framer.h"
 #include "keystrokes.h"
 #include "line_io.h"
-#include "serial_port.h"
+#include "receive_buffer.h"
 #include "settings.h"
+#include "transport.h"
 
 namespace connector {
 
@@ -50,23 +54,22 @@ struct TConnectionOptions {
   std::string keyboardPath;
 };
 
-class TConnection {
+class TConnection final : private ITransportEvents {
  public:
   explicit TConnection(IConnectionEvents& events, TConnectionOptions options = {});
   TConnection(const TConnection&) = delete;
   TConnection& operator=(const TConnection&) = delete;
   ~TConnection();
 
-  // Opens what the settings name; raises Opened (and, for a server, WaitingForPeer).
-  // AlreadyOpen while open. Throws TConnectorError and leaves nothing open on failure.
+  // Opens what the settings name; raises Opened (and, for a link that is not up yet,
+  // WaitingForPeer). AlreadyOpen while open. Throws TConnectorError and leaves nothing open
+  // on failure.
   void Open(const TSettings& settings);
-  // Stops the threads, delivers the frame that was waiting, raises Closed and releases the
-  // device. Succeeds while closed, and raises nothing again after the line went away.
+  // Stops the I/O thread, delivers the frame that was waiting, raises Closed and releases
+  // the link. Succeeds while closed, and raises nothing again after the line went away.
   void Close();
   // True from Open until Close or until the line goes away.
   bool IsOpen() const;
-  // True while the connection object holds a line, also after it went away until Close.
-  bool HoldsLine() const { return open_; }
 
   // Up to count bytes: returns as soon as count are there, or what arrived when the
   // time-out ends.
@@ -91,62 +94,58 @@ class TConnection {
   // "host:port"); empty while closed.
   std::string Subject() const;
   // The local port of a server, -1 for other connections.
-  int ServerPort() const;
-
-  // The device or address the settings name, for texts while no connection is open.
-  static std::string SubjectOf(const TSettings& settings);
-  // How long a TCP client may take to connect: Timeout when it is finite and positive,
-  // else 10 s.
-  static int ConnectTimeoutMs(const TSettings& settings);
+  int ServerPort() const { return serverPort_; }
 
  private:
   using Clock = std::chrono::steady_clock;
 
+  // The I/O thread.
   void IoLoop();
-  void ModemLoop(int initialLines);
-  void Lose(TConnectorError error, bool peer);
+  bool WaitForLink();
+  std::optional<TConnectorError> ReadUntilLost(std::string& chunk);
+  void EndLink(const TConnectorError& loss);
+  void ExpireFrame(std::optional<Clock::time_point> deadline);
+  void OnLineStatus(std::vector<LONG> codes) override;
+
   void HandleBytesLocked(std::string_view bytes, Clock::time_point now);
-  void DeliverLocked(std::string frame);
-  void StopThreads();
+  void HandOverLocked(std::string frame);
+  bool WantsInputLocked() const { return framer_.has_value() || !buffer_.Full(); }
+  std::string TakeWaitingFrameLocked(std::vector<LONG>* codes);
+
+  void StopThread();
   void Release();
   void Wake();
   void RequireOpen() const;
-  bool IsLost() const;
-  void ThrowIfLost() const;
-  void RequireSerialWithModem(const char* operation) const;
-  int DataFd() const;
-  std::size_t BufferedLocked() const { return buffer_.size() - head_; }
+  void ThrowIfLostLocked() const;
+  // Runs f on the transport for the owner, with the I/O thread kept from changing the link.
+  template <class F>
+  auto WithLink(F&& f);
 
   IConnectionEvents& events_;
   TConnectionOptions options_;
   ILineIo& io_;
 
-  // Owned by the owner thread.
+  // Owned by the owner thread; the I/O thread uses the transport while it runs.
   bool open_ = false;  // from Open to Close, also after the line went away
-  LONG ioType_ = 0;
-  std::string subject_;
-  std::optional<TSerialPort> serial_;
-  TFd socket_;    // the client's connection, or the server's peer once it came
-  TFd listener_;  // the server's listening socket until the peer came
+  std::unique_ptr<ITransport> transport_;
   TFd wake_;
   std::thread ioThread_;
-  std::thread modemThread_;
   int serverPort_ = -1;
+
+  // Held while the owner uses the transport, and by the I/O thread while it drops or
+  // re-establishes the link. Taken before mutex_, never while holding it.
+  std::mutex lineMutex_;
 
   // Shared with the threads, under mutex_.
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::string buffer_;
-  std::size_t head_ = 0;
-  bool overflowReported_ = false;
+  TReceiveBuffer buffer_;
+  std::string subject_;
   bool stop_ = false;
-  bool lost_ = false;
-  std::optional<TConnectorError> lossError_;
-  bool hasPeer_ = false;
-  std::optional<TFramer> framer_;  // set while listening
+  bool announced_ = false;  // Opened was raised: the link's own reports may follow
+  std::optional<TConnectorError> lossError_;  // the link was lost for good
+  std::optional<TFramer> framer_;             // set while listening
   std::unique_ptr<TVirtualKeyboard> keyboard_;
-  std::atomic<bool> modemStop_{false};
-  bool modemExited_ = false;
 };
 
 }  // namespace connector

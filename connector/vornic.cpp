@@ -56,7 +56,7 @@ HRESULT TVornic::FailCode(HRESULT code, const std::string& text) {
 
 std::string TVornic::CurrentSubject() const {
   std::string open = connection_.Subject();
-  return open.empty() ? TConnection::SubjectOf(settings_) : open;
+  return open.empty() ? SubjectOf(settings_) : open;
 }
 
 HRESULT TVornic::GetStatusText(LONG status, BSTR* text) {

@@ -11,6 +11,7 @@
 #include "connection.h"
 #include "fixtures.h"
 #include "status.h"
+#include "tcp_transport.h"
 
 namespace connector {
 namespace {
@@ -83,12 +84,12 @@ TEST(TcpConnectTimeoutTest, ConnectGivesUpAtTheTimeout) {
 TEST_F(TcpClientTest, ConnectTimeoutFollowsTimeout) {
   TSettings s;
   s.timeout = 250;
-  EXPECT_EQ(TConnection::ConnectTimeoutMs(s), 250);
+  EXPECT_EQ(ConnectTimeoutMs(s), 250);
   s.timeoutInfinite = true;
-  EXPECT_EQ(TConnection::ConnectTimeoutMs(s), 10000);
+  EXPECT_EQ(ConnectTimeoutMs(s), 10000);
   s.timeoutInfinite = false;
   s.timeout = 0;
-  EXPECT_EQ(TConnection::ConnectTimeoutMs(s), 10000);
+  EXPECT_EQ(ConnectTimeoutMs(s), 10000);
 }
 
 TEST_F(TcpClientTest, HostAndServiceAreCheckedAtOpen) {

@@ -1,0 +1,84 @@
+// TCP links. A client's link is its connection: lost when the server closes or resets it,
+// and made again with a growing delay between attempts. A server's link is its peer: it
+// listens until one comes, refuses others while it has one, and when the peer leaves it
+// listens on the same socket for the next.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fd.h"
+#include "tcp.h"
+#include "transport.h"
+
+namespace connector {
+
+// How long a TCP client may take to connect: Timeout when it is finite and positive, else
+// 10 s.
+int ConnectTimeoutMs(const TSettings& settings);
+
+// What both kinds share: the peer's socket and the line operations a socket has not.
+class TSocketTransport : public ITransport {
+ public:
+  std::string Subject() const override { return subject_; }
+
+  bool IsUp() const override { return peer_.Valid(); }
+  int Fd() const override { return peer_.Get(); }
+  TReadResult Read(char* into, std::size_t size, short revents) override;
+  TConnectorError HangUp(short revents) override;
+
+  ssize_t Write(const char* data, std::size_t size) override;
+  LONG ModemStatus() override;
+  void SetDtr(bool on) override;
+  void SetRts(bool on) override;
+  void SendBreak(LONG durationMs) override;
+  void Purge() override {}  // a socket holds nothing that was received and not read
+
+ protected:
+  explicit TSocketTransport(ILineIo& io) : io_(io) {}
+  [[noreturn]] void NotSerial(const char* operation) const;
+
+  ILineIo& io_;
+  std::string subject_;
+  TFd peer_;
+};
+
+class TTcpClientTransport final : public TSocketTransport {
+ public:
+  // Connects to Host and Service within the connect time-out. Throws TConnectorError.
+  TTcpClientTransport(const TSettings& settings, ILineIo& io);
+
+  int LocalPort() const override { return -1; }
+  void Drop() override;
+  TLinkWait LinkWait() override;
+  bool Reestablish() override;
+
+ private:
+  std::vector<TSocketAddress> addresses_;  // as resolved at Open
+  int timeoutMs_;
+  std::optional<TTcpDial> dial_;  // the attempt in progress
+  std::chrono::steady_clock::duration delay_{};
+  std::chrono::steady_clock::time_point nextAttempt_{};
+};
+
+class TTcpServerTransport final : public TSocketTransport {
+ public:
+  // Listens on Service (and Host, else loopback). Throws TConnectorError.
+  TTcpServerTransport(const TSettings& settings, ILineIo& io);
+
+  int LocalPort() const override { return port_; }
+  void Drop() override;
+  TLinkWait LinkWait() override;
+  bool Reestablish() override;
+
+ private:
+  TFd listener_;
+  int port_ = -1;
+  bool listening_ = true;  // false while a peer is there, or when listening failed to resume
+  std::optional<std::chrono::steady_clock::time_point> retryAt_;  // after a failed step
+};
+
+}  // namespace connector

@@ -1,0 +1,47 @@
+// The one place that knows the kinds of link.
+#include "transport.h"
+
+#include "VORNIC2Lib_TLB/VornicIds.h"
+#include "com/text.h"
+#include "device_name.h"
+#include "serial_transport.h"
+#include "tcp.h"
+#include "tcp_transport.h"
+
+namespace connector {
+
+std::unique_ptr<ITransport> OpenTransport(const TSettings& settings, ILineIo& io,
+                                          ITransportEvents& events) {
+  CheckIOType(settings.ioType);
+  switch (settings.ioType) {
+    case ioTcpClient:
+      return std::make_unique<TTcpClientTransport>(settings, io);
+    case ioTcpServer:
+      return std::make_unique<TTcpServerTransport>(settings, io);
+    default:
+      return std::make_unique<TSerialTransport>(settings, io, events);
+  }
+}
+
+std::string SubjectOf(const TSettings& settings) {
+  switch (settings.ioType) {
+    case ioTcpClient:
+      return EndpointText(WideToNarrow(settings.host), WideToNarrow(settings.service));
+    case ioTcpServer:
+      return EndpointText(settings.host.empty() ? "127.0.0.1" : WideToNarrow(settings.host),
+                          WideToNarrow(settings.service));
+    default:
+      break;
+  }
+  std::string name = WideToNarrow(settings.device);
+  if (name.empty() || name.front() == '/') {
+    return name;
+  }
+  try {
+    return name + " (" + ResolveDeviceName(settings.device) + ")";
+  } catch (const TConnectorError&) {
+    return name;
+  }
+}
+
+}  // namespace connector
