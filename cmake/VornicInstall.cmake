@@ -31,7 +31,8 @@ file(RELATIVE_PATH VORNIC_REGISTRY_FROM_PRIVATE_LIBDIR
      ${VORNIC_INSTALL_FULL_PRIVATE_LIBDIR} ${VORNIC_INSTALL_FULL_REGISTRYDIR})
 file(RELATIVE_PATH VORNIC_PRIVATE_LIBDIR_FROM_REGISTRY
      ${VORNIC_INSTALL_FULL_REGISTRYDIR} ${VORNIC_INSTALL_FULL_PRIVATE_LIBDIR})
-file(RELATIVE_PATH _vornic_private_libdir_from_bindir ${_vornic_bindir} ${VORNIC_INSTALL_FULL_PRIVATE_LIBDIR})
+file(RELATIVE_PATH _vornic_private_libdir_from_bindir
+     ${_vornic_bindir} ${VORNIC_INSTALL_FULL_PRIVATE_LIBDIR})
 
 # vornic_install_program(<target>): a program in the binary folder that finds the project's
 # libraries in the private folder.
@@ -45,6 +46,5 @@ endfunction()
 # private folder, finding its siblings there.
 function(vornic_install_private_library target)
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
-  install(TARGETS ${target}
-    LIBRARY DESTINATION ${VORNIC_INSTALL_PRIVATE_LIBDIR})
+  install(TARGETS ${target} LIBRARY DESTINATION ${VORNIC_INSTALL_PRIVATE_LIBDIR})
 endfunction()

@@ -48,6 +48,5 @@ function(vornic_register_inproc_server target clsid)
     file(GENERATE OUTPUT ${installed} CONTENT
          "InprocServer=${VORNIC_PRIVATE_LIBDIR_FROM_REGISTRY}/$<TARGET_FILE_NAME:${target}>\n${details}")
     install(FILES ${installed} DESTINATION ${VORNIC_INSTALL_REGISTRYDIR})
-
   endif()
 endfunction()

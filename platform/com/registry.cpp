@@ -69,6 +69,18 @@ std::filesystem::path LoadedLibraryFolder() {
   return std::filesystem::weakly_canonical(info.dli_fname, ignored).parent_path();
 }
 
+// The folders in their order, each where it first comes (lexically normalised).
+std::vector<std::filesystem::path> Unique(const std::vector<std::filesystem::path>& folders) {
+  std::vector<std::filesystem::path> unique;
+  for (const std::filesystem::path& folder : folders) {
+    std::filesystem::path normal = folder.lexically_normal();
+    if (std::find(unique.begin(), unique.end(), normal) == unique.end()) {
+      unique.push_back(std::move(normal));
+    }
+  }
+  return unique;
+}
+
 std::string Where(const std::filesystem::path& entry, int line) {
   return "class registration entry " + entry.string() + " line " + std::to_string(line);
 }
@@ -100,16 +112,8 @@ std::vector<std::filesystem::path> ClassRegistryFolders() {
   for (const std::filesystem::path& data : SystemDataFolders()) {
     folders.push_back(data / "vornic" / "com");
   }
-  // A folder named twice (the installation's own is usually also under $XDG_DATA_DIRS) is
-  // searched where it first comes.
-  std::vector<std::filesystem::path> unique;
-  for (const std::filesystem::path& folder : folders) {
-    std::filesystem::path normal = folder.lexically_normal();
-    if (std::find(unique.begin(), unique.end(), normal) == unique.end()) {
-      unique.push_back(std::move(normal));
-    }
-  }
-  return unique;
+  // The installation's own folder is usually under $XDG_DATA_DIRS too.
+  return Unique(folders);
 }
 
 std::string ClassRegistrationFileName(REFCLSID clsid) {
