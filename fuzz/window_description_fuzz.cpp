@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "vcl/exceptions.h"
-#include "vcl/form_reader.h"
+#include "vcl/form_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

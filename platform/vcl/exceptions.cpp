@@ -3,6 +3,12 @@
 #include "com/errorinfo.h"
 #include "com/text.h"
 
+EReadError::EReadError(std::string_view source, int line, const std::string& message)
+    : EReadError((source.empty() ? "line " + std::to_string(line)
+                                 : std::string(source) + ":" + std::to_string(line)) +
+                     ": " + message,
+                 line) {}
+
 EOleSysError::EOleSysError(HRESULT code) : EOleError(HResultText(code)), code_(code) {}
 
 EOleException::EOleException(std::string description, HRESULT code, std::string source,

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "com/hresult.h"
 
@@ -39,6 +40,8 @@ class EIntfCastError : public Exception {
 class EReadError : public Exception {
  public:
   EReadError(std::string message, int line) : Exception(std::move(message)), line_(line) {}
+  // "source:line: message", or "line N: message" without a source.
+  EReadError(std::string_view source, int line, const std::string& message);
   int Line() const { return line_; }
 
  private:
