@@ -1,8 +1,12 @@
 #include "device_name.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <string_view>
 
 #include "com/text.h"
 #include "error.h"
@@ -30,12 +34,38 @@ std::string Upper(std::string s) {
   return s;
 }
 
+bool IsComName(const std::string& key) {
+  return key.size() >= 4 && key.compare(0, 3, "COM") == 0 &&
+         key.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
+bool IsTarget(const std::string& target) {
+  return !target.empty() && target.front() == '/';
+}
+
 void CheckTarget(const std::string& comName, const std::string& target, const std::string& where) {
-  if (target.empty() || target.front() != '/') {
+  if (!IsTarget(target)) {
     throw TConnectorError(
         TErrorKind::BadDeviceMap, 0, comName,
         where + " maps " + comName + " to '" + target + "', which is not an absolute path");
   }
+}
+
+// One line of the devices file. False for a blank line or a comment; otherwise the name and
+// target as written (checked by the caller), or an empty key for a line without '='.
+bool ParseMapLine(const std::string& line, std::string* key, std::string* target) {
+  const std::string entry = Trim(line);
+  if (entry.empty() || entry.front() == '#') {
+    return false;
+  }
+  const size_t eq = entry.find('=');
+  *key = eq == std::string::npos ? std::string() : Upper(Trim(entry.substr(0, eq)));
+  *target = eq == std::string::npos ? entry : Trim(entry.substr(eq + 1));
+  return true;
+}
+
+int ComNumber(const std::string& comName) {
+  return std::atoi(comName.c_str() + 3);
 }
 
 }  // namespace
@@ -62,7 +92,7 @@ std::string ResolveDeviceName(std::u16string_view device) {
     return name;
   }
   std::string comName = Upper(name);
-  int n = std::atoi(comName.c_str() + 3);
+  const int n = ComNumber(comName);
 
   std::string var = "VORNIC_DEVICE_" + comName;
   if (const char* value = std::getenv(var.c_str()); value != nullptr && value[0] != '\0') {
@@ -83,20 +113,17 @@ std::string ResolveDeviceName(std::u16string_view device) {
     std::string line;
     std::string found;
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-      std::string entry = Trim(line);
-      if (entry.empty() || entry.front() == '#') {
+      std::string key;
+      std::string target;
+      if (!ParseMapLine(line, &key, &target)) {
         continue;
       }
-      size_t eq = entry.find('=');
       std::string where = path + ", line " + std::to_string(lineNo);
-      if (eq == std::string::npos) {
+      if (key.empty()) {
         throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
-                              where + " is not of the form COMn=/path: '" + entry + "'");
+                              where + " is not of the form COMn=/path: '" + target + "'");
       }
-      std::string key = Upper(Trim(entry.substr(0, eq)));
-      std::string target = Trim(entry.substr(eq + 1));
-      if (key.size() < 4 || key.compare(0, 3, "COM") != 0 ||
-          key.find_first_not_of("0123456789", 3) != std::string::npos) {
+      if (!IsComName(key)) {
         throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
                               where + " names '" + key + "', which is not a COMn name");
       }
@@ -110,6 +137,40 @@ std::string ResolveDeviceName(std::u16string_view device) {
     }
   }
   return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+std::vector<TDeviceMapping> DeviceMappings() {
+  std::map<int, TDeviceMapping> found;
+  if (const std::string path = DeviceMapPath(); !path.empty()) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::string key;
+      std::string target;
+      if (ParseMapLine(line, &key, &target) && IsComName(key) && IsTarget(target)) {
+        found.try_emplace(ComNumber(key), TDeviceMapping{key, target});
+      }
+    }
+  }
+  // A variable wins over the file, as it does when the port is opened.
+  constexpr std::string_view kPrefix = "VORNIC_DEVICE_";
+  for (char** var = environ; *var != nullptr; ++var) {
+    const std::string_view entry = *var;
+    const size_t eq = entry.find('=');
+    if (!entry.starts_with(kPrefix) || eq == std::string_view::npos) {
+      continue;
+    }
+    const std::string key(entry.substr(kPrefix.size(), eq - kPrefix.size()));
+    const std::string target = Trim(entry.substr(eq + 1));
+    if (IsComName(key) && IsTarget(target)) {
+      found.insert_or_assign(ComNumber(key), TDeviceMapping{key, target});
+    }
+  }
+  std::vector<TDeviceMapping> mappings;
+  for (auto& [number, mapping] : found) {
+    mappings.push_back(std::move(mapping));
+  }
+  return mappings;
 }
 
 }  // namespace connector

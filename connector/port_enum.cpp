@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace connector {
 
@@ -83,18 +84,82 @@ std::string FirstLine(const std::string& path) {
   return line;
 }
 
+// The driver of a tty's hardware. Newer kernels put serial-core's own port and controller
+// devices (bus serial-base) between the tty and the UART's driver, so those are passed.
 std::string DriverOf(const std::string& ttyDir) {
   std::error_code ec;
-  fs::path target = fs::read_symlink(ttyDir + "/device/driver", ec);
-  return ec ? std::string() : target.filename().string();
+  fs::path dir = fs::canonical(ttyDir + "/device", ec);
+  for (int up = 0; !ec && up < 4 && dir.has_parent_path(); ++up, dir = dir.parent_path()) {
+    fs::path driver = fs::read_symlink(dir / "driver", ec);
+    if (ec) {
+      return {};
+    }
+    if (driver.string().find("/serial-base/") == std::string::npos) {
+      return driver.filename().string();
+    }
+  }
+  return {};
+}
+
+// The UART as serial-core reports its type (the kernel's PORT_* numbers), for the kinds a
+// PC has; empty for others.
+std::string UartOf(const std::string& ttyDir) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"1", "8250"},    {"2", "16450"}, {"3", "16550"},   {"4", "16550A"}, {"6", "16650"},
+      {"7", "16650V2"}, {"8", "16750"}, {"10", "16C950"}, {"11", "16654"}, {"12", "16850"},
+  };
+  const std::string type = Exists(ttyDir + "/type") ? FirstLine(ttyDir + "/type") : "";
+  for (const auto& [number, name] : kTypes) {
+    if (type == number) {
+      return std::string(name) + " UART";
+    }
+  }
+  return {};
+}
+
+// The USB device a tty belongs to, as its maker, product and serial number: found by going
+// up from the tty's device (a USB interface, or a port of one) to the folder with idVendor.
+std::string AdapterOf(const std::string& ttyDir) {
+  std::error_code ec;
+  fs::path dir = fs::canonical(ttyDir + "/device", ec);
+  for (int up = 0; !ec && up < 4 && dir.has_parent_path(); ++up, dir = dir.parent_path()) {
+    const std::string d = dir.string();
+    if (!Exists(d + "/idVendor")) {
+      continue;
+    }
+    const std::string maker = FirstLine(d + "/manufacturer");
+    std::string product = FirstLine(d + "/product");
+    const std::string serial = FirstLine(d + "/serial");
+    std::string text = product.rfind(maker, 0) == 0 ? product
+                       : product.empty()            ? maker
+                       : maker.empty()              ? product
+                                                    : maker + " " + product;
+    if (text.empty()) {
+      text = "USB device " + FirstLine(d + "/idVendor") + ":" + FirstLine(d + "/idProduct");
+    }
+    return serial.empty() ? text : text + ", serial " + serial;
+  }
+  return {};
+}
+
+std::string InParentheses(const std::string& text) {
+  return text.empty() ? std::string() : " (" + text + ")";
 }
 
 }  // namespace
 
-std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots) {
+std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots,
+                                      const std::vector<TDeviceMapping>& mapped) {
   std::vector<TPortInfo> ports;
-  std::set<std::string> covered;  // tty names that a stable name already stands for
+  for (const TDeviceMapping& m : mapped) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(m.target, ec);
+    const std::string about =
+        ec ? "not present" : AdapterOf(roots.sysClassTty + "/" + target.filename().string());
+    ports.push_back({m.comName, m.comName + " = " + m.target + InParentheses(about)});
+  }
 
+  std::set<std::string> covered;  // tty names that a stable name already stands for
   for (const std::string& name : SortedNames(roots.byId)) {
     std::string path = roots.byId + "/" + name;
     std::error_code ec;
@@ -102,8 +167,10 @@ std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots) {
     if (ec) {
       continue;  // a dangling link: the adapter just went away
     }
-    covered.insert(target.filename().string());
-    ports.push_back({path, target.string()});
+    const std::string tty = target.filename().string();
+    covered.insert(tty);
+    const std::string adapter = AdapterOf(roots.sysClassTty + "/" + tty);
+    ports.push_back({path, (adapter.empty() ? name : adapter) + " (" + tty + ")"});
   }
 
   for (const std::string& name : SortedNames(roots.sysClassTty)) {
@@ -119,7 +186,14 @@ std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots) {
     if (!Exists(node)) {
       continue;
     }
-    ports.push_back({node, DriverOf(dir)});
+    std::string about = AdapterOf(dir);
+    if (about.empty()) {
+      about = UartOf(dir);
+    }
+    if (about.empty()) {
+      about = DriverOf(dir);
+    }
+    ports.push_back({node, node + InParentheses(about)});
   }
   return ports;
 }

@@ -1,5 +1,6 @@
 // The control's own modal dialogs, shown through the application's presenter.
 #include "com/text.h"
+#include "device_name.h"
 #include "dialogs/config_dialog.h"
 #include "port_enum.h"
 #include "vcl/presenter.h"
@@ -25,7 +26,7 @@ HRESULT TVornic::Configure() {
     if (connection_.IsOpen()) {
       throw TConnectorError(TErrorKind::NoSettingsWhileOpen, 0, connection_.Subject());
     }
-    TConfigDialog dialog(settings_, EnumeratePorts());
+    TConfigDialog dialog(settings_, EnumeratePorts({}, DeviceMappings()));
     std::optional<TSettings> chosen = dialog.Run();
     if (chosen && *chosen != settings_) {
       ReplaceSettings(*chosen);

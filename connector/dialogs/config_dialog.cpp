@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "VORNIC2Lib_TLB/VornicIds.h"
 #include "com/text.h"
 #include "error.h"
 #include "vcl/dialogs.h"
@@ -46,10 +47,11 @@ TGroupBox* Group(TForm& form, const char* name, const char* caption, int left, i
   return g;
 }
 
-void Label(TForm& form, TWinControl* parent, const char* name, const char* caption, int left,
-           int top) {
+TLabel* Label(TForm& form, TWinControl* parent, const char* name, const char* caption, int left,
+              int top) {
   TLabel* l = Place<TLabel>(form, parent, name, left, top, 90, 16);
   l->SetCaption(caption);
+  return l;
 }
 
 TComboBox* Combo(TForm& form, TWinControl* parent, const char* name, int left, int top, int width,
@@ -92,7 +94,7 @@ void TConfigDialog::TFormFree::operator()(TForm* form) const {
 }
 
 TConfigDialog::TConfigDialog(const TSettings& settings, const std::vector<TPortInfo>& ports)
-    : base_(settings) {
+    : base_(settings), ports_(ports) {
   form_.reset(new TForm(nullptr));
   TForm& f = *form_;
   f.SetName("VornicConfigDialog");
@@ -106,16 +108,17 @@ TConfigDialog::TConfigDialog(const TSettings& settings, const std::vector<TPortI
   Label(f, connection, "LabelIOType", "Type:", 12, 22);
   cbIOType_ = Combo(f, connection, "cbIOType", 100, 20, 150, csDropDownList,
                     {kIOTypes[0], kIOTypes[1], kIOTypes[2]});
-  Label(f, connection, "LabelHost", "Host:", 12, 50);
+  lbHost_ = Label(f, connection, "LabelHost", "Host:", 12, 50);
   eHost_ = Place<TEdit>(f, connection, "eHost", 100, 48, 190, 22);
-  Label(f, connection, "LabelService", "Service (port):", 300, 50);
+  lbService_ = Label(f, connection, "LabelService", "Service (port):", 300, 50);
   eService_ = Place<TEdit>(f, connection, "eService", 400, 48, 90, 22);
 
-  TGroupBox* serial = Group(f, "GroupBoxSerial", " Serial port ", 8, 96, 504, 132);
+  gbSerial_ = Group(f, "GroupBoxSerial", " Serial port ", 8, 96, 504, 132);
+  TGroupBox* serial = gbSerial_;
   Label(f, serial, "LabelDevice", "Device:", 12, 22);
   cbDevice_ = Combo(f, serial, "cbDevice", 100, 20, 390, csDropDown, {});
   for (const TPortInfo& p : ports) {
-    cbDevice_->Items().Add(p.path);
+    cbDevice_->Items().Add(p.label);
   }
   Label(f, serial, "LabelBaud", "Baud:", 12, 50);
   cbBaud_ = Combo(f, serial, "cbBaud", 100, 48, 100, csDropDown, {});
@@ -151,9 +154,9 @@ TConfigDialog::TConfigDialog(const TSettings& settings, const std::vector<TPortI
   cbxTimeoutInfinite_ = Check(f, reception, "cbxTimeoutInfinite", "Infinite", 370, 50, 110);
   cbxSendKeyStrokes_ =
       Check(f, reception, "cbxSendKeyStrokes", "Type received data as keystrokes", 12, 78, 300);
-  Label(f, reception, "LabelPrefix", "Prefix:", 12, 104);
+  lbPrefix_ = Label(f, reception, "LabelPrefix", "Prefix:", 12, 104);
   ePrefix_ = Place<TEdit>(f, reception, "ePrefix", 100, 102, 110, 22);
-  Label(f, reception, "LabelPostfix", "Postfix:", 230, 104);
+  lbPostfix_ = Label(f, reception, "LabelPostfix", "Postfix:", 230, 104);
   ePostfix_ = Place<TEdit>(f, reception, "ePostfix", 290, 102, 110, 22);
 
   btnOK_ = Place<TButton>(f, &f, "btnOK", 352, 376, 75, 25);
@@ -166,6 +169,38 @@ TConfigDialog::TConfigDialog(const TSettings& settings, const std::vector<TPortI
   btnCancel_->SetModalResult(mrCancel);
 
   Fill(settings);
+  cbIOType_->OnChange = [this](TObject*) { EnableWhatApplies(); };
+  for (TCheckBox* box : {cbxUseDelimiter_, cbxTimeoutInfinite_, cbxSendKeyStrokes_}) {
+    box->OnClick = [this](TObject*) { EnableWhatApplies(); };
+  }
+  EnableWhatApplies();
+}
+
+void TConfigDialog::EnableWhatApplies() {
+  const bool tcp = cbIOType_->ItemIndex() + 1 != ioSerial;
+  for (TControl* c : std::initializer_list<TControl*>{lbHost_, eHost_, lbService_, eService_}) {
+    c->SetEnabled(tcp);
+  }
+  gbSerial_->SetEnabled(!tcp);
+  eDelimiter_->SetEnabled(cbxUseDelimiter_->Checked());
+  cbxIncludeDelimiter_->SetEnabled(cbxUseDelimiter_->Checked());
+  eTimeout_->SetEnabled(!cbxTimeoutInfinite_->Checked());
+  // Prefix and postfix frame the data only where they are typed as keystrokes.
+  for (TControl* c : std::initializer_list<TControl*>{lbPrefix_, ePrefix_, lbPostfix_, ePostfix_}) {
+    c->SetEnabled(cbxSendKeyStrokes_->Checked());
+  }
+}
+
+std::u16string TConfigDialog::DeviceText() const {
+  // The list shows what the user knows a port by; a chosen entry stands for the name the
+  // port is opened by.
+  const std::string text = cbDevice_->Text();
+  for (const TPortInfo& p : ports_) {
+    if (text == p.label) {
+      return NarrowToWide(p.path);
+    }
+  }
+  return NarrowToWide(text);
 }
 
 TConfigDialog::~TConfigDialog() = default;
@@ -203,7 +238,7 @@ void TConfigDialog::Fill(const TSettings& s) {
 TSettings TConfigDialog::Collect() const {
   TSettings s = base_;
   s.ioType = cbIOType_->ItemIndex() + 1;
-  s.device = NarrowToWide(cbDevice_->Text());
+  s.device = DeviceText();
   s.baud = NarrowToWide(cbBaud_->Text());
   s.data = NarrowToWide(cbData_->Text());
   s.stop = NarrowToWide(cbStop_->Text());

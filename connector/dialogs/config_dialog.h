@@ -1,6 +1,7 @@
 // The configuration dialog: every setting, with the ports that exist offered for Device
-// (a typed path is taken too). OK checks the values and keeps the dialog open on a refused
-// one; the caller applies the result only after OK.
+// (a typed path is taken too). Only the fields that apply to the chosen connection type and
+// switches can be edited; the others keep their values. OK checks the values and keeps the
+// dialog open on a refused one; the caller applies the result only after OK.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,8 @@ class TComboBox;
 class TEdit;
 class TCheckBox;
 class TButton;
+class TGroupBox;
+class TLabel;
 
 namespace connector {
 
@@ -35,6 +38,8 @@ class TConfigDialog {
 
  private:
   void Fill(const TSettings& settings);
+  void EnableWhatApplies();
+  std::u16string DeviceText() const;
   void OkClick();
 
   struct TFormFree {
@@ -42,13 +47,17 @@ class TConfigDialog {
   };
   std::unique_ptr<TForm, TFormFree> form_;
   TSettings base_;  // what the dialog does not show stays as it was
+  std::vector<TPortInfo> ports_;
   TComboBox* cbIOType_ = nullptr;
+  TGroupBox* gbSerial_ = nullptr;
   TComboBox* cbDevice_ = nullptr;
   TComboBox* cbBaud_ = nullptr;
   TComboBox* cbData_ = nullptr;
   TComboBox* cbStop_ = nullptr;
   TComboBox* cbParity_ = nullptr;
+  TLabel* lbHost_ = nullptr;
   TEdit* eHost_ = nullptr;
+  TLabel* lbService_ = nullptr;
   TEdit* eService_ = nullptr;
   TCheckBox* cbxXOnXOff_ = nullptr;
   TCheckBox* cbxRTSCTS_ = nullptr;
@@ -62,7 +71,9 @@ class TConfigDialog {
   TCheckBox* cbxUseDelimiter_ = nullptr;
   TCheckBox* cbxIncludeDelimiter_ = nullptr;
   TCheckBox* cbxSendKeyStrokes_ = nullptr;
+  TLabel* lbPrefix_ = nullptr;
   TEdit* ePrefix_ = nullptr;
+  TLabel* lbPostfix_ = nullptr;
   TEdit* ePostfix_ = nullptr;
   TButton* btnOK_ = nullptr;
   TButton* btnCancel_ = nullptr;

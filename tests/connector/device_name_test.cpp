@@ -89,5 +89,30 @@ TEST_F(DeviceNameTest, BadVariableAndBadNamesAreRefused) {
   }
 }
 
+// What the configuration dialog offers: every valid mapping, in number order, a variable
+// winning over the file and the file's first line over a later one; bad lines left out.
+TEST_F(DeviceNameTest, MappingsListTheMappedComNames) {
+  config_.Write("vornic/devices",
+                "COM10=/dev/ttyUSB1\nCOM3=/dev/ttyACM0\nnonsense\nCOM2=relative\n"
+                "COM3=/dev/later\nCOM1=/dev/ttyUSB0\n");
+  TScopedEnv var1("VORNIC_DEVICE_COM1", "/dev/ttyUSB7");
+  TScopedEnv var11("VORNIC_DEVICE_COM11", " /dev/ttyS4 ");
+  TScopedEnv bad("VORNIC_DEVICE_COM12", "ttyS5");
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const TDeviceMapping& m : DeviceMappings()) {
+    if (m.comName == "COM1" || m.comName == "COM2" || m.comName == "COM3" || m.comName == "COM10" ||
+        m.comName == "COM11" || m.comName == "COM12") {
+      got.emplace_back(m.comName, m.target);
+    }
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"COM1", "/dev/ttyUSB7"},
+      {"COM3", "/dev/ttyACM0"},
+      {"COM10", "/dev/ttyUSB1"},
+      {"COM11", "/dev/ttyS4"},
+  };
+  EXPECT_EQ(got, expected);
+}
+
 }  // namespace
 }  // namespace connector

@@ -156,17 +156,99 @@ TEST_F(VornicUiTest, ConfigureWhileOpenIsRefused) {
   EXPECT_TRUE(presenter_.ModalForms.empty());
 }
 
-TEST(ConfigDialogTest, OffersThePortsThatExist) {
+TEST(ConfigDialogTest, OffersThePortsByWhatTheUserKnowsThemBy) {
+  TRecordingBackend backend;
   TRecordingPresenter presenter;
   TSettings settings;
-  std::vector<TPortInfo> ports = {{"/dev/serial/by-id/usb-A", "/dev/ttyUSB0"},
-                                  {"/dev/ttyS0", "port"}};
+  std::vector<TPortInfo> ports = {
+      {"COM1", "COM1 = /dev/ttyUSB0 (FTDI FT232R USB UART, serial A1)"},
+      {"/dev/serial/by-id/usb-FTDI_A1-if00-port0", "FTDI FT232R USB UART, serial A1 (ttyUSB0)"},
+      {"/dev/ttyS0", "/dev/ttyS0 (serial8250)"}};
   TConfigDialog dialog(settings, ports);
+  dialog.Form().Show();
   auto& device = Find<TComboBox>(dialog.Form(), "cbDevice");
-  EXPECT_EQ(device.Items().Count(), 2);
-  EXPECT_EQ(device.Items().Get(0), "/dev/serial/by-id/usb-A");
-  EXPECT_EQ(device.Items().Get(1), "/dev/ttyS0");
+  ASSERT_EQ(device.Items().Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(device.Items().Get(i), ports[static_cast<std::size_t>(i)].label);
+  }
   EXPECT_EQ(dialog.Collect(), settings);  // unchanged controls give the settings back
+  // An entry picked from the list stands for the name its port is opened by, also when
+  // its text reaches the field otherwise; a typed path is taken as it is.
+  backend.RecordOf(device).Events->PeerItemSelected(1);
+  EXPECT_EQ(device.Text(), ports[1].label);
+  EXPECT_EQ(dialog.Collect().device, NarrowToWide(ports[1].path));
+  device.SetText(ports[0].label);
+  EXPECT_EQ(dialog.Collect().device, u"COM1");
+  device.SetText("/dev/ttyUSB9");
+  EXPECT_EQ(dialog.Collect().device, u"/dev/ttyUSB9");
+}
+
+// Whether a control can be edited: its own switch and every group around it.
+bool Editable(const TControl& control) {
+  for (const TControl* c = &control; c != nullptr; c = c->Parent()) {
+    if (!c->Enabled()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(ConfigDialogTest, OnlyTheFieldsThatApplyCanBeEdited) {
+  const std::vector<std::string> kSerial = {
+      "cbDevice",   "cbBaud",    "cbData",    "cbStop",        "cbParity",
+      "cbxXOnXOff", "cbxRTSCTS", "cbxDTRDSR", "cbxDTRDefault", "cbxRTSDefault"};
+  const std::vector<std::string> kTcp = {"eHost", "eService", "LabelHost", "LabelService"};
+  const struct {
+    const char* name;
+    int type;  // the list's index: TCP client, TCP server, serial port
+    std::vector<std::string> editable;
+    std::vector<std::string> fixed;
+  } cases[] = {
+      {"TCP client", 0, kTcp, kSerial},
+      {"TCP server", 1, kTcp, kSerial},
+      {"serial port", 2, kSerial, kTcp},
+  };
+  TRecordingPresenter presenter;
+  TConfigDialog dialog(TSettings{}, {});
+  TForm& form = dialog.Form();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Find<TComboBox>(form, "cbIOType").SetItemIndex(c.type);
+    for (const std::string& name : c.editable) {
+      EXPECT_TRUE(Editable(Find<TControl>(form, name.c_str()))) << name;
+    }
+    for (const std::string& name : c.fixed) {
+      EXPECT_FALSE(Editable(Find<TControl>(form, name.c_str()))) << name;
+    }
+    // What reception uses applies to every type.
+    EXPECT_TRUE(Editable(Find<TControl>(form, "eNoOfBytes")));
+    EXPECT_TRUE(Editable(Find<TControl>(form, "cbxSendKeyStrokes")));
+  }
+  // Fields that only a switch gives a use follow it.
+  const struct {
+    const char* box;
+    bool checked;
+    std::vector<std::string> follow;  // editable exactly while the box is checked
+  } switches[] = {
+      {"cbxUseDelimiter", true, {"eDelimiter", "cbxIncludeDelimiter"}},
+      {"cbxSendKeyStrokes", true, {"ePrefix", "ePostfix", "LabelPrefix", "LabelPostfix"}},
+      {"cbxTimeoutInfinite", false, {"eTimeout"}},
+  };
+  for (const auto& sw : switches) {
+    for (bool on : {true, false}) {
+      SCOPED_TRACE(std::string(sw.box) + (on ? " on" : " off"));
+      Find<TCheckBox>(form, sw.box).SetChecked(on);
+      for (const std::string& name : sw.follow) {
+        EXPECT_EQ(Editable(Find<TControl>(form, name.c_str())), on == sw.checked) << name;
+      }
+    }
+  }
+  // The values of fields that do not apply are kept as they were.
+  TSettings tcp;
+  tcp.ioType = 1;
+  tcp.baud = u"57600";
+  TConfigDialog other(tcp, {});
+  EXPECT_EQ(other.Collect(), tcp);
 }
 
 TEST(ConfigDialogTest, EveryParityLetterRoundTrips) {

@@ -226,6 +226,14 @@ class Session:
         env.update(extra or {})
         return env
 
+    def write_config(self, name, text):
+        """A file in the session's configuration folder (XDG_CONFIG_HOME), such as the
+        control's device map vornic/devices."""
+        path = os.path.join(self._config, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
     def _spawn(self, argv, **kwargs):
         kwargs.setdefault("stdin", subprocess.DEVNULL)
         proc = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)

@@ -148,6 +148,33 @@ class ConnectionTest(DemoTestCase):
         self.assertEqual(self.pty.read_exactly(18, 5), b"to the chosen port")
         self.close_and_expect_clean_exit()
 
+    def test_a_mapped_port_picked_from_the_list_is_used(self):
+        # COM1 leads nowhere; COM2 is mapped in the devices file to the test's port, and the
+        # list offers both with their targets, the mapped names first.
+        missing = os.path.join(self.session.workdir, "no-such-port")
+        self.session.write_config("vornic/devices", f"COM2={self.pty.path}\n")
+        ui = self.start(com1=missing)
+        self.click("Configuration")
+        dialog = ui.wait_for(
+            lambda: [w for w in ui.top_levels() if w.name == "Vornic connector - configuration"],
+            "the configuration dialog")[0]
+        self.assertFalse(dialog.find(role="text", name="eHost").enabled)
+        combo = dialog.find(role="combo box", name="COM1")
+        ui.focus(combo.find(role="text"))
+        # Down twice: the first entry, then the second, as a keyboard user picks one.
+        ui.key("Down", "Down")
+        second = f"COM2 = {self.pty.path}"
+        ui.wait_for(lambda: combo.name, "the second entry in the field",
+                    until=lambda name: name == second)
+        ui.click(dialog.find(role="push button", name="OK"))
+        ui.wait_for(lambda: len(ui.top_levels()) == 1, "the dialog to close")
+        self.open_connection()
+        ui.type_into(ui.edit("eWriteData"), "picked")
+        self.click("Write")
+        self.expect_box("Information", "6 Bytes written to: COM2")
+        self.assertEqual(self.pty.read_exactly(6, 5), b"picked")
+        self.close_and_expect_clean_exit()
+
     def test_about_box(self):
         self.start()
         self.expect_about_box()
