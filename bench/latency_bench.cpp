@@ -126,7 +126,7 @@ std::vector<double> ControlRoundTrips(int count) {
 // The raw hop: a reader thread reads the byte and wakes the main thread through an eventfd.
 std::vector<double> RawHops(int count) {
   TPtyPair pty;
-  connector::TFd handed(::eventfd(0, EFD_CLOEXEC));
+  TFd handed(::eventfd(0, EFD_CLOEXEC));
   std::atomic<bool> stop{false};
   std::thread reader([&] {
     while (!stop) {

@@ -78,8 +78,8 @@ TLoopback::TLoopback() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC,
   port_ = ntohs(address.sin_port);
 }
 
-connector::TFd TLoopback::Connect() const {
-  connector::TFd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+TFd TLoopback::Connect() const {
+  TFd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const sockaddr_in address = LoopbackAddress(port_);
   if (!client.Valid() ||
       ::connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -88,8 +88,8 @@ connector::TFd TLoopback::Connect() const {
   return client;
 }
 
-connector::TFd TLoopback::Accept() const {
-  connector::TFd peer(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+TFd TLoopback::Accept() const {
+  TFd peer(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
   if (!peer.Valid()) {
     Fail("accept");
   }
@@ -175,8 +175,8 @@ double RawPtySeconds(const std::string& frame, std::size_t piece, std::size_t to
 
 double RawTcpSeconds(const std::string& frame, std::size_t piece, std::size_t total) {
   TLoopback loopback;
-  connector::TFd client = loopback.Connect();
-  connector::TFd peer = loopback.Accept();
+  TFd client = loopback.Connect();
+  TFd peer = loopback.Accept();
   const auto start = Clock::now();
   std::size_t got = 0;
   {

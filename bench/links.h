@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "fd.h"
+#include "posix/fd.h"
 
 namespace bench {
 
@@ -18,8 +18,8 @@ double Seconds(Clock::duration d);
 
 struct TPtyPair {
   TPtyPair();  // throws std::runtime_error when no pty can be had
-  connector::TFd master;
-  connector::TFd slave;
+  TFd master;
+  TFd slave;
   std::string path;
 };
 
@@ -29,12 +29,12 @@ class TLoopback {
   TLoopback();
   int Port() const { return port_; }
   // A plain client connected to the listener.
-  connector::TFd Connect() const;
+  TFd Connect() const;
   // The next peer that connected.
-  connector::TFd Accept() const;
+  TFd Accept() const;
 
  private:
-  connector::TFd listener_;
+  TFd listener_;
   int port_ = 0;
 };
 

@@ -51,7 +51,7 @@ double ControlSeconds(const TCase& c, const std::string& frame) {
   }
   rig.Frame(c.frame, c.lines);
   rig.Check(rig.Control().Open(), "Open");
-  connector::TFd peer = c.tcp ? loopback.Accept() : connector::TFd();
+  TFd peer = c.tcp ? loopback.Accept() : TFd();
   rig.Check(rig.Control().StartListen(), "StartListen");
   rig.RunUntil([] { return false; }, std::chrono::milliseconds(1));
   TCountingSink& sink = rig.Sink();
@@ -88,8 +88,9 @@ int main() {
         const double rawMBs = c.total / Median(pairs.baseline) / 1e6;
         const double controlMBs = c.total / Median(pairs.subject) / 1e6;
         char detail[160];
-        std::snprintf(detail, sizeof detail, "x raw; raw %.0f MB/s, control %.0f MB/s, median of %d",
-                      rawMBs, controlMBs, repetitions);
+        std::snprintf(detail, sizeof detail,
+                      "x raw; raw %.0f MB/s, control %.0f MB/s, median of %d", rawMBs, controlMBs,
+                      repetitions);
         report.AtLeast(c.name, MedianBaselineOverSubject(pairs), c.target, detail);
       } catch (const std::exception& e) {
         report.Failed(c.name, e.what());

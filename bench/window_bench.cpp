@@ -213,8 +213,8 @@ class TChild {
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe failed");
     }
-    connector::TFd readEnd(pipeFds[0]);
-    connector::TFd writeEnd(pipeFds[1]);
+    TFd readEnd(pipeFds[0]);
+    TFd writeEnd(pipeFds[1]);
     std::vector<std::string> env = extraEnvironment;
     for (char** e = environ; *e != nullptr; ++e) {
       if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
@@ -240,8 +240,8 @@ class TChild {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
     started_ = NowNs();
-    const int err = posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv.data(),
-                                envp.data());
+    const int err =
+        posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
       throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(err));
@@ -296,8 +296,7 @@ struct TFloodRun {
 
 TFloodRun RunFlood() {
   TPtyPair pty;
-  TChild child("--child-flood", {"VORNIC_DEVICE_COM1=" + pty.path},
-               {std::to_string(kFloodBytes)});
+  TChild child("--child-flood", {"VORNIC_DEVICE_COM1=" + pty.path}, {std::to_string(kFloodBytes)});
   TFloodRun run;
   run.idle = std::stod(child.Expect("ready")[1]);
   const long long start = NowNs();

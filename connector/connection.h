@@ -23,10 +23,10 @@
 
 #include "com/types.h"
 #include "error.h"
-#include "fd.h"
 #include "framer.h"
 #include "keystrokes.h"
 #include "line_io.h"
+#include "posix/fd.h"
 #include "receive_buffer.h"
 #include "settings.h"
 #include "transport.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fd.h"
+#include "posix/fd.h"
 
 namespace connector {
 

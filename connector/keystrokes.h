@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fd.h"
+#include "posix/fd.h"
 
 namespace connector {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "fd.h"
 #include "line_io.h"
+#include "posix/fd.h"
 #include "settings.h"
 
 namespace connector {

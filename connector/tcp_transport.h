@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fd.h"
+#include "posix/fd.h"
 #include "tcp.h"
 #include "transport.h"
 

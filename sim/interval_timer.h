@@ -2,7 +2,7 @@
 // pause that ends a command.
 #pragma once
 
-#include "fd.h"
+#include "posix/fd.h"
 
 class TIntervalTimer {
  public:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "endpoint.h"
-#include "fd.h"
+#include "posix/fd.h"
 #include "symlink.h"
 
 class TPtyEndpoint : public IEndpoint {

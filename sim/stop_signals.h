@@ -4,7 +4,7 @@
 
 #include <signal.h>
 
-#include "fd.h"
+#include "posix/fd.h"
 
 class TStopSignals {
  public:

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "endpoint.h"
-#include "fd.h"
+#include "posix/fd.h"
 
 class TTcpEndpoint : public IEndpoint {
  public:

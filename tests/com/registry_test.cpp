@@ -12,29 +12,6 @@ namespace {
 constexpr CLSID kClass{
     0xA1B2C3D4, 0x0000, 0x4ABC, {0x8D, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
 
-// Sets (or, with null, unsets) an environment variable for the length of a scope.
-class TEnvironment {
- public:
-  TEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      previous_ = old;
-    }
-    Set(value);
-  }
-  ~TEnvironment() { Set(previous_ ? previous_->c_str() : nullptr); }
-
- private:
-  void Set(const char* value) {
-    if (value != nullptr) {
-      ::setenv(name_, value, 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> previous_;
-};
-
 TEST(ClassRegistry, EntryFileIsTheUpperCaseBracedId) {
   EXPECT_EQ(ClassRegistrationFileName(kClass), "{A1B2C3D4-0000-4ABC-8DEF-0123456789AB}.inproc");
 }
@@ -78,10 +55,10 @@ TEST(ClassRegistry, FoldersFollowTheEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TEnvironment registry("VORNIC_COM_REGISTRY", c.registry);
-    TEnvironment dataHome("XDG_DATA_HOME", c.dataHome);
-    TEnvironment home("HOME", c.home);
-    TEnvironment dataDirs("XDG_DATA_DIRS", c.dataDirs);
+    TScopedEnv registry("VORNIC_COM_REGISTRY", c.registry);
+    TScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+    TScopedEnv home("HOME", c.home);
+    TScopedEnv dataDirs("XDG_DATA_DIRS", c.dataDirs);
     EXPECT_EQ(ClassRegistryFolders(), c.expected);
   }
 }
@@ -196,7 +173,7 @@ TEST(ClassRegistry, LookupTakesTheFirstFolderThatHasTheEntry) {
   TTempRegistry first;
   TTempRegistry second;
   const std::string both = first.Folder().string() + ":" + second.Folder().string();
-  TEnvironment list("VORNIC_COM_REGISTRY", both.c_str());
+  TScopedEnv list("VORNIC_COM_REGISTRY", both.c_str());
 
   second.Register(kClass, "InprocServer=/second.so\n");
   TClassRegistration reg;
@@ -219,7 +196,7 @@ TEST(ClassRegistry, RelativeFoldersGiveAnAbsoluteLibraryPath) {
   const std::filesystem::path relative =
       std::filesystem::relative(registry.Folder(), std::filesystem::current_path());
   ASSERT_TRUE(relative.is_relative());
-  TEnvironment list("VORNIC_COM_REGISTRY", relative.c_str());
+  TScopedEnv list("VORNIC_COM_REGISTRY", relative.c_str());
   registry.Register(kClass, "InprocServer=libv.so\n");
   TClassRegistration reg;
   std::string why;

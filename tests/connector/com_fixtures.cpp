@@ -12,8 +12,6 @@
 namespace connector::test {
 
 TApartmentScope::TApartmentScope() {
-  // Classes come from the entries this build wrote.
-  ::setenv("VORNIC_COM_REGISTRY", VORNIC_TEST_REGISTRY_DIR, 1);
   EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
 }
 

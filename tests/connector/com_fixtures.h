@@ -14,6 +14,7 @@
 #include "com/connpt.h"
 #include "com/object.h"
 #include "com/variant.h"
+#include "support/scoped_env.h"
 
 namespace connector::test {
 
@@ -28,6 +29,10 @@ class TApartmentScope {
   bool DrainUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3000ms);
   // Runs what is posted now and what arrives within `quiet`.
   void DrainFor(std::chrono::milliseconds quiet);
+
+ private:
+  // Classes come from the entries this build wrote.
+  TScopedEnv registry_{"VORNIC_COM_REGISTRY", VORNIC_TEST_REGISTRY_DIR};
 };
 
 // Records every event. An event the control does not define fails the test.

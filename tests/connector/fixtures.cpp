@@ -423,48 +423,6 @@ std::vector<std::size_t> TScriptedLineIo::WriteSizes() const {
   return writeSizes_;
 }
 
-// ---- environment and files --------------------------------------------------------------
-
-TScopedEnv::TScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-  if (const char* old = std::getenv(name)) {
-    old_ = old;
-  }
-  if (value) {
-    ::setenv(name, value->c_str(), 1);
-  } else {
-    ::unsetenv(name);
-  }
-}
-
-TScopedEnv::~TScopedEnv() {
-  if (old_) {
-    ::setenv(name_.c_str(), old_->c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
-  }
-}
-
-TTempDir::TTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/vornic-conn-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    Fail("mkdtemp");
-  }
-  path_ = pattern;
-}
-
-TTempDir::~TTempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string TTempDir::Write(const std::string& relative, const std::string& content) const {
-  std::filesystem::path p = std::filesystem::path(path_) / relative;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p) << content;
-  return p.string();
-}
-
 TSettings SerialSettings(const std::string& path) {
   TSettings s;
   s.ioType = 3;

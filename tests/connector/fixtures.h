@@ -17,8 +17,10 @@
 
 #include "connection.h"
 #include "error.h"
-#include "fd.h"
 #include "line_io.h"
+#include "posix/fd.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace connector::test {
 
@@ -165,28 +167,9 @@ class TScriptedLineIo final : public ILineIo {
   std::vector<std::size_t> writeSizes_;
 };
 
-// Sets an environment variable for the scope of the object, restoring it afterwards.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* name, const std::optional<std::string>& value);
-  ~TScopedEnv();
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-// A fresh directory under the test's temporary directory, removed at the end.
-class TTempDir {
- public:
-  TTempDir();
-  ~TTempDir();
-  const std::string& Path() const { return path_; }
-  std::string Write(const std::string& relative, const std::string& content) const;
-
- private:
-  std::string path_;
-};
+// The shared fixtures, under the names these tests have always used.
+using ::TScopedEnv;
+using ::TTempDir;
 
 // Settings for a serial port at `path`, 8N1 at 9600.
 TSettings SerialSettings(const std::string& path);

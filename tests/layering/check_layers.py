@@ -2,8 +2,9 @@
 """Checks every arrow of the layering on the sources' #include lines.
 
 Arrows point down only: app -> ui -> control -> vcl -> com; qt -> vcl; the connector ->
-com, and vcl for its dialogs; the contract (control's IDs and IVornic) -> com. Qt's headers
-are reached from platform/qt only. A file may include its own layer and what the arrows
+com, and vcl for its dialogs; the contract (control's IDs and IVornic) -> com; the
+connector and the simulator -> posix (owners of system resources). Qt's headers are
+reached from platform/qt only. A file may include its own layer and what the arrows
 reach from it, directly or through the headers it includes. Each offending file is named
 with the chain of includes that leads out of its layer.
 
@@ -30,11 +31,12 @@ ALLOWED = {
     "qt": {"qt", "vcl", "com", "Qt"},
     "contract": {"contract", "com"},
     "control": {"control", "contract", "vcl", "com"},
-    "connector": {"connector", "connector dialogs", "contract", "com"},
-    "connector dialogs": {"connector dialogs", "connector", "contract", "com", "vcl"},
+    "posix": {"posix"},
+    "connector": {"connector", "connector dialogs", "contract", "com", "posix"},
+    "connector dialogs": {"connector dialogs", "connector", "contract", "com", "posix", "vcl"},
     "ui": {"ui", "control", "contract", "vcl", "com"},
     "app": {"app", "ui", "control", "contract", "vcl", "com", "qt"},
-    "sim": {"sim"},
+    "sim": {"sim", "posix"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.MULTILINE)
@@ -47,7 +49,7 @@ def layer_of(path):
         return "contract"
     parts = path.split("/")
     if parts[0] == "platform" and len(parts) > 2:
-        return parts[1] if parts[1] in ("com", "vcl", "qt") else None
+        return parts[1] if parts[1] in ("com", "vcl", "qt", "posix") else None
     if parts[0] == "connector":
         dialogs = parts[1] == "dialogs" or parts[-1] == "vornic_dialogs.cpp"
         return "connector dialogs" if dialogs else "connector"

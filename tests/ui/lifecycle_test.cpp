@@ -3,17 +3,15 @@
 // the platform's error; the description is checked the way the build checks it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "com/registry.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "vcl/form_reader.h"
 #include "window_fixture.h"
 
@@ -103,16 +101,10 @@ TEST_F(WindowTest, AControlWhoseServerCannotBeLoadedFailsTheWindowsCreation) {
   // A registration entry of our own, found before the build's, naming a library that is not
   // there.
   vornic->Revoke();
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vornic-ui-test-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  {
-    std::ofstream entry(folder / ClassRegistrationFileName(CLSID_Vornic));
-    entry << "InprocServer=" << (folder / "missing-connector.so").string() << "\n";
-  }
-  const char* previous = std::getenv("VORNIC_COM_REGISTRY");
-  const std::string saved = previous != nullptr ? previous : "";
-  setenv("VORNIC_COM_REGISTRY", folder.c_str(), 1);
+  const TTempDir folder;
+  TScopedEnv registry("VORNIC_COM_REGISTRY", folder.Path());
+  const std::string library = folder.Path() + "/missing-connector.so";
+  folder.Write(ClassRegistrationFileName(CLSID_Vornic), "InprocServer=" + library + "\n");
   try {
     Application->CreateForm(Form1);
     ADD_FAILURE() << "the window was created";
@@ -121,12 +113,6 @@ TEST_F(WindowTest, AControlWhoseServerCannotBeLoadedFailsTheWindowsCreation) {
     EXPECT_NE(e.Message().find(HResultText(CO_E_DLLNOTFOUND)), std::string::npos) << e.Message();
     EXPECT_NE(e.Message().find("missing-connector.so"), std::string::npos) << e.Message();
   }
-  if (previous != nullptr) {
-    setenv("VORNIC_COM_REGISTRY", saved.c_str(), 1);
-  } else {
-    unsetenv("VORNIC_COM_REGISTRY");
-  }
-  std::filesystem::remove_all(folder);
   EXPECT_EQ(Form1, nullptr);
   EXPECT_EQ(Script().Created, 0);
 }

@@ -1,11 +1,10 @@
-// Owns one file descriptor and closes it at the end of its scope.
+// Owns one file descriptor and closes it at the end of its scope (or when it is given
+// another one). Shared by the connector and the simulator.
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
-
-namespace connector {
 
 class TFd {
  public:
@@ -35,5 +34,3 @@ class TFd {
  private:
   int fd_ = -1;
 };
-
-}  // namespace connector

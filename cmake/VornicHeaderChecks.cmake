@@ -1,0 +1,28 @@
+# vornic_check_headers(<name> BASE <dir> LINK <target>... HEADERS <pattern>... [WITH <target>])
+# Each header that a pattern (a path or a glob, relative to BASE, as the sources include
+# it) names must compile on its own: the object library <name> has one translation unit
+# per header that includes that header and nothing else, with the usage requirements of
+# the LINK targets. It is built with everything, and before the WITH target (the tests).
+function(vornic_check_headers name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BASE;WITH" "LINK;HEADERS")
+  set(patterns)
+  foreach(pattern IN LISTS arg_HEADERS)
+    list(APPEND patterns ${arg_BASE}/${pattern})
+  endforeach()
+  file(GLOB headers RELATIVE ${arg_BASE} ${patterns})
+  if(NOT headers)
+    message(FATAL_ERROR "vornic_check_headers(${name}): no header matches ${arg_HEADERS}")
+  endif()
+  set(checks)
+  foreach(header IN LISTS headers)
+    string(MAKE_C_IDENTIFIER ${header} id)
+    set(check ${CMAKE_CURRENT_BINARY_DIR}/${name}/${id}.cpp)
+    file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${header}\"\n")
+    list(APPEND checks ${check})
+  endforeach()
+  add_library(${name} OBJECT ${checks})
+  target_link_libraries(${name} PRIVATE ${arg_LINK})
+  if(arg_WITH)
+    add_dependencies(${arg_WITH} ${name})
+  endif()
+endfunction()
