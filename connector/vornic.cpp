@@ -13,18 +13,6 @@
 
 namespace connector {
 
-namespace {
-
-HRESULT PutText(BSTR* out, std::u16string_view text) {
-  if (out == nullptr) {
-    return E_POINTER;
-  }
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *out == nullptr && !text.empty() ? E_OUTOFMEMORY : S_OK;
-}
-
-}  // namespace
-
 TVornic::TVornic()
     : owner_(std::this_thread::get_id()),
       apartment_(TApartment::Current()),
@@ -60,7 +48,8 @@ std::string TVornic::CurrentSubject() const {
 }
 
 HRESULT TVornic::GetStatusText(LONG status, BSTR* text) {
-  return Guard([&] { return PutText(text, NarrowToWide(StatusText(status, CurrentSubject()))); });
+  return Guard(
+      [&] { return CopyToBstr(NarrowToWide(StatusText(status, CurrentSubject())), text); });
 }
 
 HRESULT TVornic::GetErrorText(LONG code, BSTR* text) {
@@ -68,12 +57,12 @@ HRESULT TVornic::GetErrorText(LONG code, BSTR* text) {
     auto known = errorTexts_.find(code);
     std::string t =
         known != errorTexts_.end() ? known->second : ErrorTextForCode(code, CurrentSubject());
-    return PutText(text, NarrowToWide(t));
+    return CopyToBstr(NarrowToWide(t), text);
   });
 }
 
 HRESULT TVornic::GetVersion(BSTR* version) {
-  return Guard([&] { return PutText(version, NarrowToWide(VORNIC_CONNECTOR_VERSION)); });
+  return Guard([&] { return CopyToBstr(NarrowToWide(VORNIC_CONNECTOR_VERSION), version); });
 }
 
 HRESULT TVornic::Open() {
@@ -101,7 +90,7 @@ HRESULT TVornic::Read(LONG count, LONG timeoutMs, BSTR* data) {
     *data = nullptr;
     std::string bytes = connection_.Read(count, timeoutMs);
     receivedBytes_ = static_cast<LONG>(bytes.size());
-    return PutText(data, NarrowToWide(bytes));
+    return CopyToBstr(NarrowToWide(bytes), data);
   });
 }
 

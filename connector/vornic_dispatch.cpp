@@ -227,9 +227,9 @@ HRESULT TVornic::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS
       description = details->description;
       source = details->source;
     }
-    excepInfo->bstrSource = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
-    excepInfo->bstrDescription =
-        SysAllocStringLen(description.data(), static_cast<UINT>(description.size()));
+    // Without memory for them the fields stay empty; the code still goes back.
+    CopyToBstr(source, &excepInfo->bstrSource);
+    CopyToBstr(description, &excepInfo->bstrDescription);
   }
   return DISP_E_EXCEPTION;
 }

@@ -7,11 +7,7 @@ namespace connector {
 namespace {
 
 HRESULT Out(BSTR* out, const std::u16string& text) {
-  if (out == nullptr) {
-    return E_POINTER;
-  }
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *out == nullptr && !text.empty() ? E_OUTOFMEMORY : S_OK;
+  return CopyToBstr(text, out);
 }
 
 HRESULT Out(LONG* out, LONG value) {

@@ -78,12 +78,24 @@ void SysFreeString(BSTR text) {
   }
 }
 
-UINT SysStringByteLen(BSTR text) { return text == nullptr ? 0 : *HeaderOf(text); }
+UINT SysStringByteLen(BSTR text) {
+  return text == nullptr ? 0 : *HeaderOf(text);
+}
 
-UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); }
+UINT SysStringLen(BSTR text) {
+  return SysStringByteLen(text) / sizeof(OLECHAR);
+}
 
 std::u16string_view BstrView(BSTR text) {
   return text == nullptr ? std::u16string_view() : std::u16string_view(text, SysStringLen(text));
+}
+
+HRESULT CopyToBstr(std::u16string_view text, BSTR* out) {
+  if (out == nullptr) {
+    return E_POINTER;
+  }
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
 BString::BString(std::u16string_view text)

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "hresult.h"
 #include "types.h"
 
 using BSTR = OLECHAR*;
@@ -22,6 +23,10 @@ UINT SysStringByteLen(BSTR text);
 
 // The characters of a BSTR as a view; a null BSTR gives an empty view.
 std::u16string_view BstrView(BSTR text);
+
+// Hands `text` out through an out-argument as a new BSTR that the caller frees: E_POINTER
+// when `out` is null, E_OUTOFMEMORY (and a null *out) when the allocation fails, else S_OK.
+HRESULT CopyToBstr(std::u16string_view text, BSTR* out);
 
 // Owns one BSTR and frees it at the end of its scope.
 class BString {

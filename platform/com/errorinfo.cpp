@@ -51,12 +51,12 @@ class TErrorInfo final : public TComObject<IErrorInfo, ICreateErrorInfo> {
 
  private:
   HRESULT Read(const std::u16string& field, BSTR* out) {
+    // IErrorInfo answers a null out-argument as the platform's does, for every field.
     if (out == nullptr) {
       return E_INVALIDARG;
     }
     std::lock_guard lock(mutex_);
-    *out = SysAllocStringLen(field.data(), static_cast<UINT>(field.size()));
-    return *out == nullptr ? E_OUTOFMEMORY : S_OK;
+    return CopyToBstr(field, out);
   }
   HRESULT Write(std::u16string& field, LPCOLESTR text) {
     try {

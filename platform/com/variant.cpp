@@ -252,8 +252,7 @@ HRESULT ToText(const VARIANT& v, WORD flags, BSTR* out) {
     }
     text = v.vt == VT_EMPTY ? std::u16string() : Ascii(std::to_string(number).c_str());
   }
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
+  return CopyToBstr(text, out);
 }
 
 }  // namespace
@@ -345,7 +344,9 @@ Variant::Variant(const Variant& other) {
   }
 }
 
-Variant::Variant(Variant&& other) noexcept : v_(other.v_) { VariantInit(&other.v_); }
+Variant::Variant(Variant&& other) noexcept : v_(other.v_) {
+  VariantInit(&other.v_);
+}
 
 Variant& Variant::operator=(const Variant& other) {
   if (this != &other) {

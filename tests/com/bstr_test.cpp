@@ -160,4 +160,16 @@ TEST(BString, AttachDetachAndReceive) {
   EXPECT_EQ(out.View(), u"result");
 }
 
+// The one way a text leaves through an out-argument, for the control and its hosts alike.
+TEST(Bstr, CopyToBstrHandsOutAFreshCopyOrRefusesANullSlot) {
+  EXPECT_EQ(CopyToBstr(u"COM1", nullptr), E_POINTER);
+  const std::u16string withNul(u"a\0b", 3);
+  for (const std::u16string& text : {std::u16string(), withNul}) {
+    BString out;
+    ASSERT_EQ(CopyToBstr(text, out.Receive()), S_OK) << text.size() << " characters";
+    EXPECT_NE(out.Get(), nullptr) << "an empty text is an allocated empty BSTR";
+    EXPECT_EQ(out.View(), text);
+  }
+}
+
 }  // namespace

@@ -45,17 +45,13 @@ void LeaveErrorInfo(const TErrorReport& report) {
   SetErrorInfo(0, info.Get());
 }
 
-BSTR Allocated(const std::u16string& text) {
-  return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-}
-
 // The report a deferred fill-in hands out; one at a time is enough for a test.
 thread_local TPropertyOutcome tDeferred;
 
 HRESULT FillDeferred(EXCEPINFO* info) {
   info->scode = tDeferred.ExceptionCode;
-  info->bstrDescription = Allocated(tDeferred.Description);
-  info->bstrSource = Allocated(tDeferred.Source);
+  CopyToBstr(tDeferred.Description, &info->bstrDescription);
+  CopyToBstr(tDeferred.Source, &info->bstrSource);
   info->pfnDeferredFillIn = nullptr;
   return S_OK;
 }
@@ -254,8 +250,8 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
         excepInfo->pfnDeferredFillIn = &FillDeferred;
       } else {
         excepInfo->scode = outcome.ExceptionCode;
-        excepInfo->bstrDescription = Allocated(outcome.Description);
-        excepInfo->bstrSource = Allocated(outcome.Source);
+        CopyToBstr(outcome.Description, &excepInfo->bstrDescription);
+        CopyToBstr(outcome.Source, &excepInfo->bstrSource);
       }
     }
     if (SUCCEEDED(hr) && flags == DISPATCH_PROPERTYGET) {
@@ -454,7 +450,7 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
     }
     if (SUCCEEDED(hr)) {
       if (text != nullptr) {
-        *text = Allocated(outcome.Text);
+        CopyToBstr(outcome.Text, text);
       }
       if (number != nullptr) {
         *number = outcome.Number;

@@ -71,8 +71,7 @@ class TScriptedControl final : public TComObject<IDispatch, IPersistStreamInit, 
       if (excepInfo != nullptr) {
         *excepInfo = EXCEPINFO{};
         excepInfo->scode = it->second.first;
-        excepInfo->bstrDescription = SysAllocStringLen(it->second.second.data(),
-                                                       static_cast<UINT>(it->second.second.size()));
+        CopyToBstr(it->second.second, &excepInfo->bstrDescription);
         excepInfo->bstrSource = SysAllocString(u"Scripted.Control");
       }
       return DISP_E_EXCEPTION;
