@@ -329,8 +329,9 @@ void TConnection::HandOverLocked(std::string frame) {
     const TFraming& f = framer_->Framing();
     if (!keyboard_->Type(f.prefix + frame + f.postfix)) {
       int err = errno;
+      const std::string name = keyboard_->Name();
       keyboard_.reset();
-      events_.OnError(TConnectorError(TErrorKind::Keystrokes, err, "", options_.keyboardPath));
+      events_.OnError(TConnectorError(TErrorKind::Keystrokes, err, name));
     }
   }
   events_.OnData(std::move(frame));
@@ -452,12 +453,12 @@ void TConnection::StartListen(const TSettings& settings) {
   if (framing.useDelimiter && framing.delimiter.empty()) {
     throw TConnectorError(TErrorKind::EmptyDelimiter, 0, "");
   }
-  std::unique_ptr<TVirtualKeyboard> keyboard;
+  std::unique_ptr<IKeyboard> keyboard;
   std::optional<TConnectorError> keyboardError;
   if (framing.sendKeyStrokes) {
     std::string path = options_.keyboardPath.empty() ? KeyboardDevicePath() : options_.keyboardPath;
     try {
-      keyboard = TVirtualKeyboard::Open(path);
+      keyboard = OpenKeyboard(path);
     } catch (const TConnectorError& e) {
       keyboardError = e;
     }

@@ -145,7 +145,7 @@ class TConnection final : private ITransportEvents {
   bool announced_ = false;  // Opened was raised: the link's own reports may follow
   std::optional<TConnectorError> lossError_;  // the link was lost for good
   std::optional<TFramer> framer_;             // set while listening
-  std::unique_ptr<TVirtualKeyboard> keyboard_;
+  std::unique_ptr<IKeyboard> keyboard_;
 };
 
 }  // namespace connector

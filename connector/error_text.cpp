@@ -348,9 +348,12 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
              (err != 0 ? " (" + ErrnoName(err) + ")" : std::string()) +
              ". The connection is closed; open it again to reconnect.";
     case K::Keystrokes:
-      return "Received data cannot be typed as keystrokes through " + Or(detail, "/dev/uinput") +
-             ": " + KeystrokesReason(err) +
-             ". Reception goes on, and the data still arrive as events.";
+      // The subject is what the keystrokes went through; the detail, why the other way
+      // (the X display) could not be taken either.
+      return "Received data cannot be typed as keystrokes. Through " + Or(subject, "/dev/uinput") +
+             ": " + KeystrokesReason(err) + "." +
+             (detail.empty() ? std::string() : " Nor through X: " + detail + ".") +
+             " Reception goes on, and the data still arrive as events.";
     case K::StreamRead:
       return "Could not read the stored control state" + with(": ") + ".";
     case K::StreamWrite:

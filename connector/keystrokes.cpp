@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "error.h"
+#include "xtest_keyboard.h"
 
 namespace connector {
 
@@ -91,7 +92,7 @@ std::unique_ptr<TVirtualKeyboard> TVirtualKeyboard::Open(const std::string& path
   TFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   auto fail = [&] {
     const int err = errno;
-    throw TConnectorError(TErrorKind::Keystrokes, err, "", path);
+    throw TConnectorError(TErrorKind::Keystrokes, err, path);
   };
   if (!fd.Valid()) {
     fail();
@@ -113,7 +114,19 @@ std::unique_ptr<TVirtualKeyboard> TVirtualKeyboard::Open(const std::string& path
   if (::ioctl(fd.Get(), UI_DEV_SETUP, &setup) != 0 || ::ioctl(fd.Get(), UI_DEV_CREATE) != 0) {
     fail();
   }
-  return std::unique_ptr<TVirtualKeyboard>(new TVirtualKeyboard(std::move(fd)));
+  return std::unique_ptr<TVirtualKeyboard>(new TVirtualKeyboard(std::move(fd), path));
+}
+
+std::unique_ptr<IKeyboard> OpenKeyboard(const std::string& uinputPath) {
+  try {
+    return TVirtualKeyboard::Open(uinputPath);
+  } catch (const TConnectorError& uinput) {
+    std::string why;
+    if (std::unique_ptr<IKeyboard> x = TXTestKeyboard::Open(&why)) {
+      return x;
+    }
+    throw TConnectorError(TErrorKind::Keystrokes, uinput.Errno(), uinputPath, why);
+  }
 }
 
 TVirtualKeyboard::~TVirtualKeyboard() {

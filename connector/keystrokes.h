@@ -1,6 +1,8 @@
-// Types received data as keystrokes of a virtual keyboard (uinput), for programs that take
-// their input from the keyboard. Characters map to keys of the US layout; others have no
-// key and are left out.
+// Types received data as keystrokes, for programs that take their input from the keyboard:
+// through a virtual keyboard of the kernel (uinput), which every program on the machine
+// sees, or, where that device cannot be opened, through the XTest extension of the X
+// display, which the programs on that display see. For uinput, characters map to keys of
+// the US layout; others have no key and are left out.
 #pragma once
 
 #include <memory>
@@ -21,22 +23,37 @@ struct TKeyStroke {
 // The keys that type `bytes`; *skipped counts the bytes that have none.
 std::vector<TKeyStroke> KeyStrokesFor(std::string_view bytes, std::size_t* skipped = nullptr);
 
-class TVirtualKeyboard {
+// Where keystrokes go.
+class IKeyboard {
+ public:
+  virtual ~IKeyboard() = default;
+  // Presses and releases the key of each character. False (errno kept) when the keyboard
+  // refuses the events.
+  virtual bool Type(std::string_view bytes) = 0;
+  // What the keystrokes go through, for messages: "/dev/uinput", "the X display :0".
+  virtual std::string Name() const = 0;
+};
+
+// The keyboard for SendKeyStrokes: uinput at `uinputPath`, else XTest on $DISPLAY. Throws
+// TConnectorError (Keystrokes) with why neither can be used.
+std::unique_ptr<IKeyboard> OpenKeyboard(const std::string& uinputPath);
+
+class TVirtualKeyboard final : public IKeyboard {
  public:
   // Creates the virtual keyboard at `path` (normally /dev/uinput). Throws TConnectorError
   // (Keystrokes) with the reason it cannot be opened.
   static std::unique_ptr<TVirtualKeyboard> Open(const std::string& path);
-  ~TVirtualKeyboard();
+  ~TVirtualKeyboard() override;
 
-  // Presses and releases the key of each character. False (errno kept) when the device
-  // refuses the events.
-  bool Type(std::string_view bytes);
+  bool Type(std::string_view bytes) override;
+  std::string Name() const override { return path_; }
 
  private:
-  explicit TVirtualKeyboard(TFd fd) : fd_(std::move(fd)) {}
+  TVirtualKeyboard(TFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   bool Emit(int type, int code, int value);
 
   TFd fd_;
+  std::string path_;
 };
 
 // The keyboard device the control uses: $VORNIC_UINPUT_PATH when set, else /dev/uinput.

@@ -9,7 +9,8 @@
 # layout was designed for.
 set -euo pipefail
 
-build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev)
+# libxtst-dev: the control types received data through XTest where uinput is missing.
+build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxtst-dev)
 headless=(xvfb xauth xdotool imagemagick)
 checks=(scdoc desktop-file-utils appstream man-db)
 
@@ -24,7 +25,7 @@ case "${1:-test}" in
     packages=(
       "${build[@]}" "${headless[@]}" "${checks[@]}"
       googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind fonts-liberation2
-      x11-utils x11-xkb-utils dbus dbus-x11 at-spi2-core
+      x11-utils x11-xkb-utils dbus dbus-x11 at-spi2-core coreutils
       python3 python3-gi gir1.2-atspi-2.0 python3-pyatspi
     )
     ;;

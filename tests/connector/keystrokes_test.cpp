@@ -51,6 +51,36 @@ TEST(KeystrokesTest, UnavailableDeviceSaysWhy) {
   EXPECT_THROW(TVirtualKeyboard::Open(plain), TConnectorError);
 }
 
+// Without uinput the keystrokes go through X; where that cannot be had either, the error
+// says why for both ways.
+TEST(KeystrokesTest, WithoutUinputOrXTheErrorSaysWhyForBoth) {
+  test::TTempDir dir;
+  const struct {
+    const char* display;
+    const char* expected;
+  } cases[] = {
+      {nullptr, "there is no X display to type on instead (DISPLAY is not set)"},
+      {"", "there is no X display"},
+      {":65000", "the X display :65000 cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display == nullptr ? "unset" : c.display);
+    test::TScopedEnv display("DISPLAY", c.display);
+    const std::string path = dir.Path() + "/uinput";
+    try {
+      OpenKeyboard(path);
+      FAIL();
+    } catch (const TConnectorError& e) {
+      EXPECT_EQ(e.Kind(), TErrorKind::Keystrokes);
+      EXPECT_EQ(e.Errno(), ENOENT);
+      const std::string text = e.what();
+      EXPECT_NE(text.find("Through " + path + ": "), std::string::npos) << text;
+      EXPECT_NE(text.find("modprobe uinput"), std::string::npos) << text;
+      EXPECT_NE(text.find(std::string("Nor through X: ") + c.expected), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(KeystrokesTest, DevicePathComesFromTheEnvironment) {
   {
     test::TScopedEnv env("VORNIC_UINPUT_PATH", "/tmp/elsewhere");
