@@ -82,6 +82,35 @@ std::string DeviceMapPath() {
   return {};
 }
 
+std::string FindInDeviceMap(std::istream& map, const std::string& comName,
+                            const std::string& path) {
+  // The whole file is checked, so that a typo further down is reported now and not on
+  // the day that line is needed.
+  std::string line;
+  std::string found;
+  for (int lineNo = 1; std::getline(map, line); ++lineNo) {
+    std::string key;
+    std::string target;
+    if (!ParseMapLine(line, &key, &target)) {
+      continue;
+    }
+    std::string where = path + ", line " + std::to_string(lineNo);
+    if (key.empty()) {
+      throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
+                            where + " is not of the form COMn=/path: '" + target + "'");
+    }
+    if (!IsComName(key)) {
+      throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
+                            where + " names '" + key + "', which is not a COMn name");
+    }
+    CheckTarget(key, target, where);
+    if (key == comName && found.empty()) {
+      found = target;
+    }
+  }
+  return found;
+}
+
 std::string ResolveDeviceName(std::u16string_view device) {
   if (device.empty()) {
     throw TConnectorError(TErrorKind::BadDevice, 0, "", "");
@@ -108,31 +137,7 @@ std::string ResolveDeviceName(std::u16string_view device) {
       throw TConnectorError(TErrorKind::BadDeviceMap, err, comName,
                             "the file " + path + " cannot be read");
     }
-    // The whole file is checked, so that a typo further down is reported now and not on
-    // the day that line is needed.
-    std::string line;
-    std::string found;
-    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-      std::string key;
-      std::string target;
-      if (!ParseMapLine(line, &key, &target)) {
-        continue;
-      }
-      std::string where = path + ", line " + std::to_string(lineNo);
-      if (key.empty()) {
-        throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
-                              where + " is not of the form COMn=/path: '" + target + "'");
-      }
-      if (!IsComName(key)) {
-        throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
-                              where + " names '" + key + "', which is not a COMn name");
-      }
-      CheckTarget(key, target, where);
-      if (key == comName && found.empty()) {
-        found = target;
-      }
-    }
-    if (!found.empty()) {
+    if (std::string found = FindInDeviceMap(in, comName, path); !found.empty()) {
       return found;
     }
   }

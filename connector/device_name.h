@@ -4,6 +4,7 @@
 // otherwise means /dev/ttyS{n-1}.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,11 @@ namespace connector {
 // Throws TConnectorError (BadDevice, BadDeviceMap) for a name or a mapping that is not
 // valid, naming the file and line of a bad mapping.
 std::string ResolveDeviceName(std::u16string_view device);
+
+// The target that the mapping text `map` (the file's content) gives the upper-case name
+// comName, or empty when no line names it. Every line is checked: throws TConnectorError
+// (BadDeviceMap) naming `path` and the line for one that is not a mapping.
+std::string FindInDeviceMap(std::istream& map, const std::string& comName, const std::string& path);
 
 struct TDeviceMapping {
   std::string comName;  // "COM1"

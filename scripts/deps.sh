@@ -3,7 +3,8 @@
 # progress while it does. Safe to run again.
 #   scripts/deps.sh demo      build and run the demo (Xvfb and a screenshot tool only when
 #                             there is no display)
-#   scripts/deps.sh test      everything: the tests, the benchmarks and the packaging checks
+#   scripts/deps.sh test      everything: the tests, the benchmarks, the packaging checks and
+#                             clang with its libFuzzer for the fuzz targets
 #   scripts/deps.sh package   build the Debian package and check it
 # Without an argument: test. fonts-liberation2 gives the window a face as wide as the one its
 # layout was designed for.
@@ -27,6 +28,7 @@ case "${1:-test}" in
       googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind fonts-liberation2
       x11-utils x11-xkb-utils dbus dbus-x11 at-spi2-core coreutils
       python3 python3-gi gir1.2-atspi-2.0 python3-pyatspi
+      clang libclang-rt-14-dev
     )
     ;;
   package)

@@ -4,6 +4,8 @@
 # VORNIC_TEST_PRESETS picks the jobs (default: all of them, in this order):
 #   asan  the whole program and every test, with address, undefined-behaviour and leak checks
 #   tsan  the component model, the connector and their tests with ThreadSanitizer (no Qt)
+#   fuzz  the libFuzzer targets (clang): each one's corpus once, then VORNIC_FUZZ_SECONDS
+#         (20) of fuzzing each; a crash, leak, hang or wrong result fails it
 # Each job's sanitizer options (and the suppression files in tests/sanitizers) come with its
 # test preset in CMakePresets.json, so `ctest --preset NAME` alone runs it the same way.
 set -euo pipefail
@@ -11,9 +13,15 @@ cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh test
 
-for preset in ${VORNIC_TEST_PRESETS:-asan tsan}; do
+for preset in ${VORNIC_TEST_PRESETS:-asan tsan fuzz}; do
   echo "=== $preset"
   cmake --preset "$preset" -DVORNIC_WERROR=ON >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)" --timeout 300 "$@"
+  if [ "$preset" = fuzz ]; then
+    # How much each target fuzzed, for the log.
+    awk '/ Testing: fuzz\..*\.run$/ { name = $3 }
+         /^Done [0-9]+ runs/ && name { print name ": " $0; name = "" }' \
+      build/fuzz/Testing/Temporary/LastTest.log
+  fi
 done

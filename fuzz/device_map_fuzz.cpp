@@ -1,0 +1,25 @@
+// The device map file: any content gives each COM name a target that is an absolute path
+// without surrounding blanks, or nothing, or is refused with the connector's own error.
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "device_name.h"
+#include "error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  for (const char* name : {"COM1", "COM12"}) {
+    std::istringstream map(content);
+    try {
+      const std::string target = connector::FindInDeviceMap(map, name, "devices");
+      if (!target.empty() && (target.front() != '/' || target.back() == ' ' ||
+                              target.back() == '\t' || target.back() == '\r')) {
+        std::abort();
+      }
+    } catch (const connector::TConnectorError&) {
+    }
+  }
+  return 0;
+}
