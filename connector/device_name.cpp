@@ -10,6 +10,7 @@
 
 #include "com/text.h"
 #include "error.h"
+#include "remote_url.h"
 #include "settings.h"
 
 namespace connector {
@@ -39,15 +40,17 @@ bool IsComName(const std::string& key) {
          key.find_first_not_of("0123456789", 3) == std::string::npos;
 }
 
+// An absolute path, or the URL of a port on another machine.
 bool IsTarget(const std::string& target) {
-  return !target.empty() && target.front() == '/';
+  return IsRemoteUrl(target) ? ParseRemoteUrl(target).has_value()
+                             : !target.empty() && target.front() == '/';
 }
 
 void CheckTarget(const std::string& comName, const std::string& target, const std::string& where) {
   if (!IsTarget(target)) {
-    throw TConnectorError(
-        TErrorKind::BadDeviceMap, 0, comName,
-        where + " maps " + comName + " to '" + target + "', which is not an absolute path");
+    throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
+                          where + " maps " + comName + " to '" + target +
+                              "', which is neither an absolute path nor rfc2217://host:port");
   }
 }
 
@@ -117,7 +120,7 @@ std::string ResolveDeviceName(std::u16string_view device) {
   }
   CheckDevice(device);
   std::string name = WideToNarrow(device);
-  if (name.front() == '/') {
+  if (name.front() == '/' || IsRemoteUrl(name)) {
     return name;
   }
   std::string comName = Upper(name);

@@ -1,6 +1,7 @@
-// From the Device setting to a path: an absolute path is used as it is; COMn is looked up
-// in the environment variable VORNIC_DEVICE_COMn, then in $XDG_CONFIG_HOME/vornic/devices
-// (lines "COM1=/dev/ttyUSB0"; blank lines and lines starting with # are skipped), and
+// From the Device setting to a path or a remote port's URL: an absolute path or an
+// rfc2217://host:port URL is used as it is; COMn is looked up in the environment variable
+// VORNIC_DEVICE_COMn, then in $XDG_CONFIG_HOME/vornic/devices (lines "COM1=/dev/ttyUSB0" or
+// "COM1=rfc2217://lab-pi:2000"; blank lines and lines starting with # are skipped), and
 // otherwise means /dev/ttyS{n-1}.
 #pragma once
 

@@ -196,8 +196,9 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
                      "choose a TCP client (1), a TCP server (2) or a serial port (3)");
     case K::BadDevice:
       return Refused("device", detail,
-                     "give a port as COM1, COM2, ... or as an absolute path such as "
-                     "/dev/ttyUSB0 or /dev/serial/by-id/...");
+                     "give a port as COM1, COM2, ..., as an absolute path such as "
+                     "/dev/ttyUSB0 or /dev/serial/by-id/..., or a port on another machine as "
+                     "rfc2217://host:port");
     case K::BadBaud:
       return Refused("baud rate", detail,
                      "give the speed in bits per second as a whole number from 1 to 50000000, "
@@ -230,8 +231,9 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
     }
     case K::BadDeviceMap:
       return "The device mapping for " + Or(subject, "a COM name") + " is not valid" + with(": ") +
-             ". Each mapping is a line COMn=/absolute/path in $XDG_CONFIG_HOME/vornic/devices, "
-             "or a variable VORNIC_DEVICE_COMn=/absolute/path.";
+             ". Each mapping is a line COMn=/absolute/path (or COMn=rfc2217://host:port) in "
+             "$XDG_CONFIG_HOME/vornic/devices, or a variable VORNIC_DEVICE_COMn with the "
+             "same value.";
 
     case K::AlreadyOpen:
       return "The connection to " + conn + " is already open; close it before opening it again.";
@@ -373,12 +375,10 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
              ", which a remote serial port needs. Check that the server offers RFC 2217 on "
              "this port (for ser2net, an accepter 'telnet(rfc2217),tcp,PORT').";
     case K::RemoteProtocol:
-      return "The server at " + conn + " broke the Telnet protocol" +
-             (detail.empty() ? std::string() : ": " + detail) +
+      return "The server at " + conn + " broke the Telnet protocol" + with(": ") +
              ". The connection is closed; check that the port serves RFC 2217.";
     case K::RemoteMismatch:
-      return "The remote serial port " + dev + " did not take the settings" +
-             (detail.empty() ? std::string() : ": " + detail) +
+      return "The remote serial port " + dev + " did not take the settings" + with(": ") +
              ". Choose settings that the far port supports.";
   }
   return "Unknown error code " + HResultHex(ErrorCode(kind, err)) + ".";

@@ -3,6 +3,7 @@
 #include "com/text.h"
 #include "error.h"
 #include "escape.h"
+#include "remote_url.h"
 
 namespace connector {
 
@@ -75,6 +76,12 @@ void CheckDevice(std::u16string_view value) {
     }
   }
   if (value.front() == u'/') {
+    return;
+  }
+  if (std::string name = WideToNarrow(value); IsRemoteUrl(name)) {
+    if (!ParseRemoteUrl(name)) {
+      Refuse(TErrorKind::BadDevice, value);
+    }
     return;
   }
   if (value.size() > 3 && Upper(value[0]) == u'C' && Upper(value[1]) == u'O' &&

@@ -4,10 +4,13 @@
 
 #include "error.h"
 #include "fixtures.h"
+#include "remote_url.h"
+#include "settings.h"
 
 namespace connector {
 namespace {
 
+using test::ErrorOf;
 using test::TScopedEnv;
 using test::TTempDir;
 
@@ -56,7 +59,8 @@ TEST_F(DeviceNameTest, BadMappingsAreRefusedWithFileAndLine) {
     const char* expected;
   } cases[] = {
       {"COM1=/dev/ttyUSB0\nnonsense\n", "line 2"},
-      {"COM1=ttyUSB0\n", "not an absolute path"},
+      {"COM1=ttyUSB0\n", "neither an absolute path nor rfc2217://host:port"},
+      {"COM1=rfc2217://lab-pi\n", "'rfc2217://lab-pi', which is neither"},
       {"PORT1=/dev/ttyUSB0\n", "not a COMn name"},
       {"COM2=/dev/x\nCOM1 /dev/y\n", "line 2"},
   };
@@ -112,6 +116,59 @@ TEST_F(DeviceNameTest, MappingsListTheMappedComNames) {
       {"COM11", "/dev/ttyS4"},
   };
   EXPECT_EQ(got, expected);
+}
+
+TEST_F(DeviceNameTest, AComNameMayNameARemotePort) {
+  config_.Write("vornic/devices", "COM1 = rfc2217://lab-pi:2000\nCOM3=RFC2217://[::1]:7000\n");
+  EXPECT_EQ(ResolveDeviceName(u"COM1"), "rfc2217://lab-pi:2000");
+  EXPECT_EQ(ResolveDeviceName(u"COM3"), "RFC2217://[::1]:7000");
+  TScopedEnv var("VORNIC_DEVICE_COM1", "rfc2217://127.0.0.1:4001");
+  EXPECT_EQ(ResolveDeviceName(u"COM1"), "rfc2217://127.0.0.1:4001");
+  EXPECT_EQ(ResolveDeviceName(u"rfc2217://lab-pi:2000"), "rfc2217://lab-pi:2000");
+  // The configuration dialog offers them with the other mapped names.
+  std::vector<std::string> listed;
+  for (const TDeviceMapping& m : DeviceMappings()) {
+    listed.push_back(m.comName + "=" + m.target);
+  }
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "COM1=rfc2217://127.0.0.1:4001"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "COM3=RFC2217://[::1]:7000"), listed.end());
+}
+
+TEST(RemoteUrlTest, TakesHostAndPortAndRefusesTheRest) {
+  const struct {
+    const char* url;
+    const char* host;  // null: refused
+    const char* port;
+  } cases[] = {
+      {"rfc2217://lab-pi:2000", "lab-pi", "2000"},
+      {"RFC2217://Lab.example.org:65535", "Lab.example.org", "65535"},
+      {"rfc2217://192.168.1.20:4001", "192.168.1.20", "4001"},
+      {"rfc2217://[fe80::1]:1", "fe80::1", "1"},
+      {"rfc2217://lab-pi", nullptr, nullptr},
+      {"rfc2217://:2000", nullptr, nullptr},
+      {"rfc2217://lab-pi:0", nullptr, nullptr},
+      {"rfc2217://lab-pi:65536", nullptr, nullptr},
+      {"rfc2217://lab-pi:020", nullptr, nullptr},
+      {"rfc2217://lab-pi:telnet", nullptr, nullptr},
+      {"rfc2217://lab pi:2000", nullptr, nullptr},
+      {"rfc2217://lab-pi:2000/", nullptr, nullptr},
+      {"rfc2217://fe80::1:2000", nullptr, nullptr},
+      {"rfc2217://[fe80::g]:2000", nullptr, nullptr},
+      {"rfc2217://user@lab-pi:2000", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::optional<TRemoteUrl> url = ParseRemoteUrl(c.url);
+    std::u16string device(c.url, c.url + std::char_traits<char>::length(c.url));
+    if (c.host == nullptr) {
+      EXPECT_FALSE(url) << c.url;
+      EXPECT_EQ(ErrorOf([&] { CheckDevice(device); }).Kind(), TErrorKind::BadDevice) << c.url;
+      continue;
+    }
+    ASSERT_TRUE(url) << c.url;
+    EXPECT_EQ(url->host, c.host);
+    EXPECT_EQ(url->port, c.port);
+    EXPECT_NO_THROW(CheckDevice(device)) << c.url;
+  }
 }
 
 }  // namespace

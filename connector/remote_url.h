@@ -1,0 +1,24 @@
+// The name of a remote serial port, "rfc2217://host:port": a port served over the network
+// by Telnet with the COM port option. The host is a name, an IPv4 address or an IPv6
+// address in brackets; the port a number from 1 to 65535.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace connector {
+
+inline constexpr std::string_view kRemoteScheme = "rfc2217://";
+
+struct TRemoteUrl {
+  std::string host;  // without the brackets of an IPv6 address
+  std::string port;
+};
+
+// True when `name` begins with the scheme (in any case), so that it is meant as a URL.
+bool IsRemoteUrl(std::string_view name);
+// The parts of a well-formed URL; nothing for one that is not.
+std::optional<TRemoteUrl> ParseRemoteUrl(std::string_view name);
+
+}  // namespace connector
