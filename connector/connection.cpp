@@ -254,9 +254,10 @@ std::optional<TConnectorError> TConnection::ReadUntilLost(std::string& chunk) {
         deadline = framer_->Deadline();
       }
     }
+    const bool buffered = wantRead && transport_->HasBufferedInput();
     // While nothing is read (the receiver is full) poll still reports a hang-up.
     pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {fd, static_cast<short>(wantRead ? POLLIN : 0), 0}};
-    if (::poll(fds, 2, TimeoutUntil(deadline)) < 0) {
+    if (::poll(fds, 2, buffered ? 0 : TimeoutUntil(deadline)) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -264,7 +265,7 @@ std::optional<TConnectorError> TConnection::ReadUntilLost(std::string& chunk) {
     }
     DrainWake(fds[0]);
     ExpireFrame(deadline);
-    const short revents = fds[1].revents;
+    const short revents = static_cast<short>(fds[1].revents | (buffered ? POLLIN : 0));
     if (revents == 0) {
       continue;
     }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "VORNIC2Lib_TLB/VornicIds.h"
 #include "modem_wake.h"
 #include "status.h"
 
@@ -25,8 +26,9 @@ constexpr TLineStatus kLineStatus[] = {
     {TIOCM_CD, stDcdOn, stDcdOff},
 };
 
-// The status codes of the lines that differ between two TIOCM_* states.
-std::vector<LONG> Changes(int before, int now) {
+}  // namespace
+
+std::vector<LONG> LineChanges(int before, int now) {
   std::vector<LONG> codes;
   for (const TLineStatus& s : kLineStatus) {
     if ((before & s.bit) != (now & s.bit)) {
@@ -36,7 +38,16 @@ std::vector<LONG> Changes(int before, int now) {
   return codes;
 }
 
-}  // namespace
+LONG ModemLineBits(int lines) {
+  LONG bits = 0;
+  bits |= (lines & TIOCM_CTS) != 0 ? VornicModemLine::CTS : 0;
+  bits |= (lines & TIOCM_DSR) != 0 ? VornicModemLine::DSR : 0;
+  bits |= (lines & TIOCM_RNG) != 0 ? VornicModemLine::RI : 0;
+  bits |= (lines & TIOCM_CD) != 0 ? VornicModemLine::DCD : 0;
+  bits |= (lines & TIOCM_DTR) != 0 ? VornicModemLine::DTR : 0;
+  bits |= (lines & TIOCM_RTS) != 0 ? VornicModemLine::RTS : 0;
+  return bits;
+}
 
 TModemWatch::TModemWatch(ILineIo& io, int fd, int initialLines, TOnChange onChange)
     : io_(io), fd_(fd), onChange_(std::move(onChange)) {
@@ -72,7 +83,7 @@ void TModemWatch::Loop(int lines) {
       }
       break;
     }
-    std::vector<LONG> codes = Changes(lines, now);
+    std::vector<LONG> codes = LineChanges(lines, now);
     lines = now;
     if (!codes.empty() && !stop_) {
       onChange_(std::move(codes));

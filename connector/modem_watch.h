@@ -15,6 +15,12 @@
 
 namespace connector {
 
+// The status codes of the lines among CTS, DSR, RI and DCD that differ between two states
+// (TIOCM_* bits), each once, on or off as it is now.
+std::vector<LONG> LineChanges(int before, int now);
+// TIOCM_* line states as VornicModemLine bits.
+LONG ModemLineBits(int lines);
+
 class TModemWatch {
  public:
   using TOnChange = std::function<void(std::vector<LONG> codes)>;

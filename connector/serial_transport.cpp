@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "VORNIC2Lib_TLB/VornicIds.h"
 #include "com/text.h"
 #include "device_name.h"
 
@@ -131,14 +130,7 @@ LONG TSerialTransport::ModemStatus() {
   if (io_.GetModemLines(port_->Fd(), &lines) != 0) {
     ThrowErrno(TErrorKind::ModemLines, subject_, "reading the line states");
   }
-  LONG bits = 0;
-  bits |= (lines & TIOCM_CTS) != 0 ? VornicModemLine::CTS : 0;
-  bits |= (lines & TIOCM_DSR) != 0 ? VornicModemLine::DSR : 0;
-  bits |= (lines & TIOCM_RNG) != 0 ? VornicModemLine::RI : 0;
-  bits |= (lines & TIOCM_CD) != 0 ? VornicModemLine::DCD : 0;
-  bits |= (lines & TIOCM_DTR) != 0 ? VornicModemLine::DTR : 0;
-  bits |= (lines & TIOCM_RTS) != 0 ? VornicModemLine::RTS : 0;
-  return bits;
+  return ModemLineBits(lines);
 }
 
 void TSerialTransport::SetDtr(bool on) {

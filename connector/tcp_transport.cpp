@@ -97,50 +97,74 @@ void TSocketTransport::SendBreak(LONG /*durationMs*/) {
 // ---- the client ---------------------------------------------------------------------
 
 TTcpClientTransport::TTcpClientTransport(const TSettings& settings, ILineIo& io)
-    : TSocketTransport(io), timeoutMs_(ConnectTimeoutMs(settings)) {
+    : TSocketTransport(io) {
   subject_ = SubjectOf(settings);
   CheckEndpoint(settings, true, subject_);
-  // Resolved once: attempts after a loss go to the same addresses without waiting for a
-  // name service.
-  addresses_ =
-      ResolveTcp(WideToNarrow(settings.host), WideToNarrow(settings.service), false, subject_);
-  peer_ = ConnectTcp(addresses_, timeoutMs_, subject_);
+  redial_.emplace(
+      ResolveTcp(WideToNarrow(settings.host), WideToNarrow(settings.service), false, subject_),
+      ConnectTimeoutMs(settings), subject_);
+  peer_ = redial_->Connect();
 }
 
 void TTcpClientTransport::Drop() {
   peer_.Reset();
-  dial_.reset();
-  delay_ = kFirstDelay;
-  nextAttempt_ = Clock::now() + delay_;
+  redial_->Lost();
 }
 
 TLinkWait TTcpClientTransport::LinkWait() {
-  if (dial_) {
-    return {dial_->Fd(), POLLOUT, dial_->Deadline()};
-  }
-  return {-1, 0, nextAttempt_};
+  return redial_->Wait();
 }
 
 bool TTcpClientTransport::Reestablish() {
+  peer_ = redial_->Step();
+  return peer_.Valid();
+}
+
+// ---- the way back ---------------------------------------------------------------------
+
+TRedial::TRedial(std::vector<TSocketAddress> addresses, int timeoutMs, std::string subject)
+    : addresses_(std::move(addresses)), timeoutMs_(timeoutMs), subject_(std::move(subject)) {}
+
+TFd TRedial::Connect() const {
+  return ConnectTcp(addresses_, timeoutMs_, subject_);
+}
+
+void TRedial::Lost() {
+  dial_.reset();
+  delay_ = kFirstDelay;
+  next_ = Clock::now() + delay_;
+}
+
+TLinkWait TRedial::Wait() const {
+  if (dial_) {
+    return {dial_->Fd(), POLLOUT, dial_->Deadline()};
+  }
+  return {-1, 0, next_};
+}
+
+TFd TRedial::Step() {
   if (!dial_) {
-    if (Clock::now() < nextAttempt_) {
-      return false;
+    if (Clock::now() < next_) {
+      return TFd();
     }
     dial_.emplace(addresses_, timeoutMs_, subject_);
   }
   try {
-    peer_ = dial_->Step();
-    if (!peer_.Valid()) {
-      return false;  // still connecting
+    TFd socket = dial_->Step();
+    if (socket.Valid()) {
+      dial_.reset();
     }
-    dial_.reset();
-    return true;
+    return socket;  // invalid while still connecting
   } catch (const TConnectorError&) {
-    dial_.reset();
-    delay_ = std::min(delay_ * 2, kLongestDelay);
-    nextAttempt_ = Clock::now() + delay_;
-    return false;
+    Failed();
+    return TFd();
   }
+}
+
+void TRedial::Failed() {
+  dial_.reset();
+  delay_ = std::clamp(delay_ * 2, kFirstDelay, kLongestDelay);
+  next_ = Clock::now() + delay_;
 }
 
 // ---- the server ---------------------------------------------------------------------

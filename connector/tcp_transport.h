@@ -46,6 +46,34 @@ class TSocketTransport : public ITransport {
   TFd peer_;
 };
 
+// A client's way back to its server after a loss: the first attempt 0.25 s after it, and
+// twice as long a wait after each failed one, up to 8 s; each attempt is bounded by the
+// connect time-out. The addresses are those resolved at Open, so that attempts do not wait
+// for a name service.
+class TRedial {
+ public:
+  TRedial(std::vector<TSocketAddress> addresses, int timeoutMs, std::string subject);
+
+  // The first connection, blocking within the time-out. Throws TConnectorError.
+  TFd Connect() const;
+  // The link was lost: attempts begin after the shortest wait.
+  void Lost();
+  // What to wait for before Step is worth calling.
+  TLinkWait Wait() const;
+  // The connected socket, or an invalid TFd while waiting or still connecting.
+  TFd Step();
+  // A connection that was made did not become a link (its own handshake failed).
+  void Failed();
+
+ private:
+  std::vector<TSocketAddress> addresses_;
+  int timeoutMs_;
+  std::string subject_;
+  std::optional<TTcpDial> dial_;  // the attempt in progress
+  std::chrono::steady_clock::duration delay_{};
+  std::chrono::steady_clock::time_point next_{};
+};
+
 class TTcpClientTransport final : public TSocketTransport {
  public:
   // Connects to Host and Service within the connect time-out. Throws TConnectorError.
@@ -57,11 +85,7 @@ class TTcpClientTransport final : public TSocketTransport {
   bool Reestablish() override;
 
  private:
-  std::vector<TSocketAddress> addresses_;  // as resolved at Open
-  int timeoutMs_;
-  std::optional<TTcpDial> dial_;  // the attempt in progress
-  std::chrono::steady_clock::duration delay_{};
-  std::chrono::steady_clock::time_point nextAttempt_{};
+  std::optional<TRedial> redial_;
 };
 
 class TTcpServerTransport final : public TSocketTransport {

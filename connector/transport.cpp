@@ -4,6 +4,8 @@
 #include "VORNIC2Lib_TLB/VornicIds.h"
 #include "com/text.h"
 #include "device_name.h"
+#include "remote_transport.h"
+#include "remote_url.h"
 #include "serial_transport.h"
 #include "tcp.h"
 #include "tcp_transport.h"
@@ -19,8 +21,12 @@ std::unique_ptr<ITransport> OpenTransport(const TSettings& settings, ILineIo& io
     case ioTcpServer:
       return std::make_unique<TTcpServerTransport>(settings, io);
     default:
-      return std::make_unique<TSerialTransport>(settings, io, events);
+      break;
   }
+  if (std::string target = ResolveDeviceName(settings.device); IsRemoteUrl(target)) {
+    return std::make_unique<TRemoteSerialTransport>(settings, target, io, events);
+  }
+  return std::make_unique<TSerialTransport>(settings, io, events);
 }
 
 std::string SubjectOf(const TSettings& settings) {
@@ -34,7 +40,7 @@ std::string SubjectOf(const TSettings& settings) {
       break;
   }
   std::string name = WideToNarrow(settings.device);
-  if (name.empty() || name.front() == '/') {
+  if (name.empty() || name.front() == '/' || IsRemoteUrl(name)) {
     return name;
   }
   try {

@@ -65,6 +65,9 @@ class ITransport {
   virtual bool IsUp() const = 0;
   // The descriptor to poll while up.
   virtual int Fd() const = 0;
+  // True while data wait in the transport itself (taken off the line with the link's own
+  // signalling before it was up), so that Read gives them without waiting for Fd().
+  virtual bool HasBufferedInput() const { return false; }
   // Reads up to size bytes once poll reported `revents` for Fd(). A read that yields no
   // data (nothing there any more, or bytes that only carried the link's own signalling) is
   // no loss; the transport decides from what the line reports whether the link is gone.

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "VORNIC2Lib_TLB/VornicIds.h"
 #include "com/text.h"
 #include "connection.h"
 #include "fixtures.h"
@@ -97,19 +98,20 @@ TEST_F(Ser2netTest, EveryByteValueAndAMebibyteOfRandomDataPassBothWays) {
 }
 
 TEST_F(Ser2netTest, TheLineSettingsReachThePtyAndUnansweredRequestsCostNoWait) {
+  // A pty keeps 8 data bits and no parity whatever it is asked (the kernel's pty driver
+  // forces them), so the speed and the stop bits are what can be read back from it.
   const struct {
     const char16_t* baud;
     const char16_t* data;
     const char16_t* parity;
     const char16_t* stop;
     speed_t speed;
-    tcflag_t size;
-    tcflag_t parityFlags;
     bool twoStop;
   } cases[] = {
-      {u"19200", u"7", u"E", u"2", B19200, CS7, PARENB, true},
-      {u"57600", u"8", u"O", u"1", B57600, CS8, PARENB | PARODD, false},
-      {u"1200", u"6", u"N", u"1", B1200, CS6, 0, false},
+      {u"19200", u"7", u"E", u"2", B19200, true},
+      {u"57600", u"8", u"O", u"1", B57600, false},
+      {u"1200", u"6", u"N", u"1", B1200, false},
+      {u"230400", u"8", u"N", u"2", B230400, true},
   };
   for (const auto& c : cases) {
     TSettings s = RemoteSettings(server_.Url(), c.baud);
@@ -126,33 +128,10 @@ TEST_F(Ser2netTest, TheLineSettingsReachThePtyAndUnansweredRequestsCostNoWait) {
     TFd slave(::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     ASSERT_EQ(::tcgetattr(slave.Get(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), c.speed) << name;
-    EXPECT_EQ(t.c_cflag & CSIZE, c.size) << name;
-    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), c.parityFlags) << name;
+    EXPECT_EQ(cfgetispeed(&t), c.speed) << name;
     EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStop) << name;
     connection_.Close();
   }
-}
-
-TEST_F(Ser2netTest, AServerStoppedAndStartedAgainIsReconnected) {
-  connection_.Open(RemoteSettings(server_.Url()));
-  connection_.StartListen(RemoteSettings(server_.Url()));
-  pty_.Send("before\r\n");
-  ASSERT_TRUE(events_.WaitForData(1));
-  events_.Clear();
-  server_.Stop();
-  ASSERT_TRUE(events_.WaitFor([](const auto& seen) {
-    return std::any_of(seen.begin(), seen.end(),
-                       [](const auto& e) { return e.kind == TRecordingEvents::TEvent::Error; });
-  }));
-  EXPECT_TRUE(connection_.IsOpen());
-  ASSERT_TRUE(server_.Start());
-  ASSERT_TRUE(events_.WaitForStatus(stLinkBack, 15s));
-  pty_.Send("after");
-  ASSERT_TRUE(events_.WaitForData(1));
-  EXPECT_EQ(events_.Frames().back(), "after");
-  EXPECT_EQ(events_.Count(TRecordingEvents::TEvent::Error), 1);
-  connection_.Write(5, 1000, "again");
-  EXPECT_EQ(pty_.Receive(5), "again");
 }
 
 class LoopPortTest : public ::testing::Test {

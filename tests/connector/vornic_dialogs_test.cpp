@@ -131,6 +131,26 @@ TEST_F(VornicUiTest, OkRefusesABadValueAndKeepsTheDialogOpen) {
   EXPECT_EQ(timeout, 250);
 }
 
+TEST_F(VornicUiTest, DeviceTakesAPortOnAnotherMachine) {
+  presenter_.OnShowModal = [&](TForm& form) {
+    Find<TComboBox>(form, "cbDevice").SetText("rfc2217://lab-pi");  // no port
+    Find<TButton>(form, "btnOK").Click();
+    EXPECT_EQ(form.ModalResult(), mrNone);
+    Find<TComboBox>(form, "cbDevice").SetText("rfc2217://lab-pi:2000");
+    Find<TButton>(form, "btnOK").Click();
+    return mrNone;
+  };
+  ASSERT_EQ(control_->Configure(), S_OK);
+  ASSERT_EQ(presenter_.Boxes.size(), 1u);
+  EXPECT_NE(presenter_.Boxes[0].Text.find("'rfc2217://lab-pi'"), std::string::npos)
+      << presenter_.Boxes[0].Text;
+  EXPECT_NE(presenter_.Boxes[0].Text.find("rfc2217://host:port"), std::string::npos)
+      << presenter_.Boxes[0].Text;
+  BSTR text = nullptr;
+  control_->get_Device(&text);
+  EXPECT_EQ(test::Text(text), u"rfc2217://lab-pi:2000");
+}
+
 TEST_F(VornicUiTest, CancelChangesNothing) {
   presenter_.OnShowModal = [&](TForm& form) {
     Find<TComboBox>(form, "cbBaud").SetText("300");

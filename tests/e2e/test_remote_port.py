@@ -59,10 +59,10 @@ class RemotePortTest(DemoTestCase):
         ui = self.start(com1=self.serve_pty_with_ser2net())
         self.open_connection()
 
-        ui.type_into(ui.edit("eWriteData"), "*IDN? \xff")
+        ui.type_into(ui.edit("eWriteData"), "*IDN? Gr\u00fc\u00dfe")
         self.click("Write")
-        self.expect_box("Information", "8 Bytes written to: COM1")
-        self.assertEqual(self.pty.read_exactly(8, 5), b"*IDN? \xc3\xbf")
+        self.expect_box("Information", "13 Bytes written to: COM1")
+        self.assertEqual(self.pty.read_exactly(13, 5), b"*IDN? Gr\xc3\xbc\xc3\x9fe")
 
         self.pty.write(b"0123456789abcdefghij")
         self.click("Read")
