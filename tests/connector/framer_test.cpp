@@ -29,20 +29,26 @@ TFraming ByCount(std::size_t n, LONG quietMs = 100, bool infinite = false) {
 TEST(FramerTest, CutsAtTheDelimiterWithAndWithoutIt) {
   const auto t = Clock::now();
   struct {
+    const char* name;
     TFraming framing;
     std::vector<std::string> chunks;
     Frames expected;
     std::string rest;
   } cases[] = {
-      {ByDelimiter("\r\n", false), {"ab\r\ncd\r\n"}, {"ab", "cd"}, ""},
-      {ByDelimiter("\r\n", true), {"ab\r\ncd\r\nef"}, {"ab\r\n", "cd\r\n"}, "ef"},
+      {"without the delimiter", ByDelimiter("\r\n", false), {"ab\r\ncd\r\n"}, {"ab", "cd"}, ""},
+      {"with the delimiter, a rest left",
+       ByDelimiter("\r\n", true),
+       {"ab\r\ncd\r\nef"},
+       {"ab\r\n", "cd\r\n"},
+       "ef"},
       // A delimiter split over two chunks is still found.
-      {ByDelimiter("\r\n", false), {"ab\r", "\ncd"}, {"ab"}, "cd"},
-      {ByDelimiter("END", true), {"xxE", "N", "Dyy"}, {"xxEND"}, "yy"},
-      {ByDelimiter("\n", false), {"\n\n"}, {"", ""}, ""},
-      {ByDelimiter("aa", false), {"aaa"}, {""}, "a"},
+      {"split over two chunks", ByDelimiter("\r\n", false), {"ab\r", "\ncd"}, {"ab"}, "cd"},
+      {"split over three chunks", ByDelimiter("END", true), {"xxE", "N", "Dyy"}, {"xxEND"}, "yy"},
+      {"empty frames", ByDelimiter("\n", false), {"\n\n"}, {"", ""}, ""},
+      {"overlapping delimiter", ByDelimiter("aa", false), {"aaa"}, {""}, "a"},
   };
   for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TFramer framer(c.framing, 1 << 20);
     Frames got;
     for (const std::string& chunk : c.chunks) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -76,8 +77,20 @@ TEST_F(MemoView, DataWithoutBreaksIsWrappedButNotBroken) {
   EXPECT_FALSE(memo_.Text().contains(u'\n'));
   EXPECT_GT(memo_.Lines().LineCount(), 10);
   EXPECT_EQ(Reassembled(), memo_.Text());
-  for (qsizetype i = 0; i < memo_.Lines().LineCount(); ++i) {
-    EXPECT_LE(memo_.Lines().Line(i).Length * 1, memo_.Text().size());
+  // Every line holds something and fits the width it was wrapped to, measured here
+  // character by character with the memo's own font (the blank a line breaks after may
+  // reach past it).
+  const TWrappedText& lines = memo_.Lines();
+  ASSERT_GT(lines.WrapWidth(), 0);
+  const QFontMetricsF metrics(memo_.font());
+  for (qsizetype i = 0; i < lines.LineCount(); ++i) {
+    qreal width = 0;
+    for (QChar c : lines.LineText(i).trimmed()) {
+      width += metrics.horizontalAdvance(c);
+    }
+    EXPECT_GT(lines.Line(i).Length, 0) << "line " << i;
+    EXPECT_LE(width, lines.WrapWidth())
+        << "line " << i << ": " << lines.LineText(i).toString().toStdString();
   }
 }
 
