@@ -5,27 +5,14 @@
 
 #include "error.h"
 #include "fixtures.h"
+#include "telnet_bytes.h"
 
 namespace connector {
 namespace {
 
+using test::Bytes;
+using test::ComPortAnswer;
 using test::ErrorOf;
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) {
-    s.push_back(static_cast<char>(v));
-  }
-  return s;
-}
-
-// An answer of the server: IAC SB COM-PORT (command + 100) value IAC SE.
-std::string Answer(int command, std::initializer_list<int> value) {
-  std::string payload = Bytes({command + 100}) + Bytes(value);
-  std::string out;
-  telnet::AppendSubnegotiation(&out, telnet::kOptionComPort, payload);
-  return out;
-}
 
 // What ser2net sends as soon as a client connects.
 const std::string kServerOpening = Bytes(
@@ -73,25 +60,27 @@ TEST(ComPortSessionTest, AsksForTheLineInTheOrderItsAnswersCanBeAwaited) {
 }
 
 TEST(ComPortSessionTest, ComparesTheConfirmedSettingsAndWaitsOnlyForTheLastAnswer) {
-  const std::string rest = Answer(1, {0, 0, 0x4B, 0}) + Answer(2, {7}) + Answer(3, {3}) +
-                           Answer(4, {1}) + Answer(5, {1});
+  const std::string rest = ComPortAnswer(1, {0, 0, 0x4B, 0}) + ComPortAnswer(2, {7}) +
+                           ComPortAnswer(3, {3}) + ComPortAnswer(4, {1}) + ComPortAnswer(5, {1});
   const struct {
     const char* name;
     std::string answers;
     bool confirmed;
     const char* mismatch;
   } cases[] = {
-      {"every setting confirmed", Answer(5, {8}) + Answer(5, {12}) + rest, true, ""},
+      {"every setting confirmed", ComPortAnswer(5, {8}) + ComPortAnswer(5, {12}) + rest, true, ""},
       {"DTR and RTS never answered, as ser2net on a pty does", rest, true, ""},
-      {"some answers still missing", Answer(1, {0, 0, 0x4B, 0}) + Answer(2, {7}), false, ""},
-      {"another speed", Answer(1, {0, 0, 0x25, 0x80}), false,
+      {"some answers still missing", ComPortAnswer(1, {0, 0, 0x4B, 0}) + ComPortAnswer(2, {7}),
+       false, ""},
+      {"another speed", ComPortAnswer(1, {0, 0, 0x25, 0x80}), false,
        "asked for 19200 baud, the server confirmed 9600 baud"},
-      {"another parity", Answer(3, {1}), false,
+      {"another parity", ComPortAnswer(3, {1}), false,
        "asked for even parity, the server confirmed no parity"},
-      {"DTR left off", Answer(5, {9}), false, "asked for DTR on, the server confirmed DTR off"},
-      {"a stop size no one knows", Answer(4, {9}), false,
+      {"DTR left off", ComPortAnswer(5, {9}), false,
+       "asked for DTR on, the server confirmed DTR off"},
+      {"a stop size no one knows", ComPortAnswer(4, {9}), false,
        "asked for 1 stop bit, the server confirmed stop size value 9"},
-      {"a handshake the server chose itself", Answer(5, {3}), false,
+      {"a handshake the server chose itself", ComPortAnswer(5, {3}), false,
        "asked for no handshake, the server confirmed RTS/CTS handshake"},
   };
   for (const auto& c : cases) {
@@ -112,7 +101,7 @@ TEST(ComPortSessionTest, ComparesTheConfirmedSettingsAndWaitsOnlyForTheLastAnswe
   TAgreed a;
   TReceived r;
   a.session.StopComparing();
-  a.session.Feed(Answer(5, {9}) + Answer(1, {0, 0, 0x25, 0x80}), &r);
+  a.session.Feed(ComPortAnswer(5, {9}) + ComPortAnswer(1, {0, 0, 0x25, 0x80}), &r);
 }
 
 TEST(ComPortSessionTest, OneHandshakeAtATimeAndTheLineItDrivesIsLeftToIt) {
@@ -139,8 +128,8 @@ TEST(ComPortSessionTest, OneHandshakeAtATimeAndTheLineItDrivesIsLeftToIt) {
 TEST(ComPortSessionTest, ModemStateNotificationsGiveLineStatesBetweenTheData) {
   TAgreed a;
   TReceived r;
-  a.session.Feed("ab" + Answer(7, {0x30}) + "c" + Answer(7, {0x11}) + Answer(7, {0xFF}) +
-                     Answer(7, {0x00}) + Bytes({255, 255, 'd'}),
+  a.session.Feed("ab" + ComPortAnswer(7, {0x30}) + "c" + ComPortAnswer(7, {0x11}) +
+                     ComPortAnswer(7, {0xFF}) + ComPortAnswer(7, {0x00}) + Bytes({255, 255, 'd'}),
                  &r);
   EXPECT_EQ(r.data, Bytes({'a', 'b', 'c', 255, 'd'}));
   EXPECT_EQ(r.lines, (std::vector<int>{TIOCM_CTS | TIOCM_DSR, TIOCM_CTS,
@@ -154,9 +143,9 @@ TEST(ComPortSessionTest, AServerThatBreaksTheProtocolEndsTheSessionWithItsReason
     TErrorKind kind;
     const char* detail;
   } cases[] = {
-      {"an answer of the wrong size", Answer(1, {0, 0x4B, 0}), TErrorKind::RemoteProtocol,
+      {"an answer of the wrong size", ComPortAnswer(1, {0, 0x4B, 0}), TErrorKind::RemoteProtocol,
        "its SET-BAUDRATE carried 3 value bytes instead of 4"},
-      {"a notification without its value", Answer(7, {}), TErrorKind::RemoteProtocol,
+      {"a notification without its value", ComPortAnswer(7, {}), TErrorKind::RemoteProtocol,
        "its NOTIFY-MODEMSTATE carried 0 value bytes instead of 1"},
       {"a subnegotiation that never ends", Bytes({255, 250, 44}) + std::string(100000, 'x'),
        TErrorKind::RemoteProtocol, "a subnegotiation of option 44 ran past 256 bytes"},
@@ -177,7 +166,8 @@ TEST(ComPortSessionTest, AServerThatBreaksTheProtocolEndsTheSessionWithItsReason
   // Answers the client does not read, and subnegotiations of other options, pass.
   TAgreed a;
   TReceived r;
-  a.session.Feed(Answer(0, {'s', 'e', 'r'}) + Answer(6, {0x60}) + Answer(8, {}) + Answer(12, {1}) +
+  a.session.Feed(ComPortAnswer(0, {'s', 'e', 'r'}) + ComPortAnswer(6, {0x60}) +
+                     ComPortAnswer(8, {}) + ComPortAnswer(12, {1}) +
                      Bytes({255, 250, 24, 1, 255, 240}) + "ok",
                  &r);
   EXPECT_EQ(r.data, "ok");

@@ -12,36 +12,26 @@
 #include "connection.h"
 #include "fixtures.h"
 #include "telnet.h"
+#include "telnet_bytes.h"
 
 namespace connector {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Bytes;
+using test::ComPortAnswer;
 using test::ErrorOf;
 using test::TRecordingEvents;
 using Clock = std::chrono::steady_clock;
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) {
-    s.push_back(static_cast<char>(v));
-  }
-  return s;
-}
-
-std::string Answer(int command, std::initializer_list<int> value) {
-  std::string out;
-  telnet::AppendSubnegotiation(&out, telnet::kOptionComPort, Bytes({command + 100}) + Bytes(value));
-  return out;
-}
 
 // Agreement to everything the client asks for, as a server's opening.
 const std::string kAgree = Bytes({255, 253, 0, 255, 251, 0, 255, 253, 44});
 // The client's last request at Open: SET-CONTROL, no handshake.
 const std::string kLastRequest = Bytes({255, 250, 44, 5, 1, 255, 240});
 // The answers to a 19200 8N1 line without a handshake.
-const std::string kConfirm19200 =
-    Answer(1, {0, 0, 0x4B, 0}) + Answer(2, {8}) + Answer(3, {1}) + Answer(4, {1}) + Answer(5, {1});
+const std::string kConfirm19200 = ComPortAnswer(1, {0, 0, 0x4B, 0}) + ComPortAnswer(2, {8}) +
+                                  ComPortAnswer(3, {1}) + ComPortAnswer(4, {1}) +
+                                  ComPortAnswer(5, {1});
 
 // A server on loopback that runs a script on the one client it takes, and keeps what the
 // client sent.
@@ -181,14 +171,14 @@ TEST(RemoteBadServerTest, EachMisbehaviourEndsOpenWithItsOwnErrorInTime) {
        [](TScriptedServer& s) {
          s.Send(kAgree);
          s.ReadUntil(kLastRequest);
-         s.Send(Answer(1, {0, 0x4B, 0}));
+         s.Send(ComPortAnswer(1, {0, 0x4B, 0}));
        },
        TErrorKind::RemoteProtocol, "SET-BAUDRATE carried 3 value bytes instead of 4"},
       {"another speed confirmed",
        [](TScriptedServer& s) {
          s.Send(kAgree);
          s.ReadUntil(kLastRequest);
-         s.Send(Answer(1, {0, 0, 0x25, 0x80}));
+         s.Send(ComPortAnswer(1, {0, 0, 0x25, 0x80}));
        },
        TErrorKind::RemoteMismatch, "asked for 19200 baud, the server confirmed 9600 baud"},
   };

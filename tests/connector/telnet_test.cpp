@@ -4,18 +4,13 @@
 
 #include <random>
 
+#include "telnet_bytes.h"
 #include "telnet_options.h"
 
 namespace connector::telnet {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) {
-    s.push_back(static_cast<char>(v));
-  }
-  return s;
-}
+using test::Bytes;
 
 // One line per event, so that a table can say what it expects in a readable form.
 std::string Describe(const std::vector<TTelnetEvent>& events) {
