@@ -9,8 +9,10 @@
 #include <functional>
 #include <thread>
 
+#include "VORNIC2Lib_TLB/VornicIds.h"
 #include "connection.h"
 #include "fixtures.h"
+#include "status.h"
 #include "telnet.h"
 #include "telnet_bytes.h"
 
@@ -232,6 +234,24 @@ TEST(RemoteBadServerTest, AFloodOfRequestsAfterTheHandshakeLeavesTheDataWholeAnd
   // The greeting and the line's requests, and one refusal per option each way.
   EXPECT_LT(requests, 200u + 150u * 2 * 3) << requests;
   EXPECT_TRUE(connection.IsOpen());
+}
+
+TEST(RemoteBadServerTest, DataSentDuringTheHandshakeAreThereAfterOpen) {
+  // ser2net forwards what the device sends as soon as a client connects, before it has
+  // answered the line's requests; nothing more comes after it here.
+  TScriptedServer server([](TScriptedServer& s) {
+    s.Send(kAgree + "early\xff\xff" + ComPortAnswer(7, {0x10}));
+    s.ReadUntil(kLastRequest);
+    s.Send("bird" + kConfirm19200);
+  });
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(RemoteSettings(server.Port(), 3000));
+  EXPECT_EQ(connection.Read(10, 2000),
+            "early\xff"
+            "bird");
+  EXPECT_EQ(connection.ModemStatus() & VornicModemLine::CTS, VornicModemLine::CTS);
+  EXPECT_EQ(events.StatusCodes(), std::vector<LONG>{stOpened});  // the starting lines
 }
 
 }  // namespace
