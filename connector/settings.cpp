@@ -14,9 +14,16 @@ namespace {
   throw TConnectorError(kind, 0, "", WideToNarrow(shown) + (value.size() > 64 ? "..." : ""));
 }
 
-void CheckLength(TErrorKind kind, std::u16string_view value) {
+// A setting must fit the stored state, or a saved block would not load again: a text
+// there holds no NUL character and is bounded.
+void CheckStorable(TErrorKind kind, std::u16string_view value, const char* hint = "") {
   if (value.size() > kMaxSettingText) {
     Refuse(kind, value);
+  }
+  if (const std::size_t nul = value.find(u'\0'); nul != std::u16string_view::npos) {
+    throw TConnectorError(kind, 0, "",
+                          "a NUL character at character " + std::to_string(nul + 1) +
+                              ", which the stored settings cannot keep" + hint);
   }
 }
 
@@ -49,7 +56,7 @@ char16_t Upper(char16_t c) {
 }
 
 std::string Decode(TErrorKind kind, std::u16string_view value) {
-  CheckLength(kind, value);
+  CheckStorable(kind, value, " (write \\x00 for a zero byte)");
   TEscapeResult r = DecodeEscapes(value);
   if (!r.error.empty()) {
     throw TConnectorError(kind, 0, "", "'" + WideToNarrow(value) + "': " + r.error);
@@ -66,7 +73,7 @@ void CheckIOType(LONG value) {
 }
 
 void CheckDevice(std::u16string_view value) {
-  CheckLength(TErrorKind::BadDevice, value);
+  CheckStorable(TErrorKind::BadDevice, value);
   if (value.empty()) {
     return;
   }
@@ -154,7 +161,7 @@ void CheckHost(std::u16string_view value) {
 }
 
 long ParseService(std::u16string_view value) {
-  CheckLength(TErrorKind::BadService, value);
+  CheckStorable(TErrorKind::BadService, value);
   if (value.empty()) {
     return -1;
   }

@@ -90,6 +90,11 @@ TEST(SettingsTest, RefusesEachBadValueWithItsKind) {
       {"delimiter", [] { DecodeDelimiter(u"\\xZZ"); }, K::BadDelimiter},
       {"prefix", [] { DecodePrefix(u"C:\\path"); }, K::BadPrefix},
       {"postfix", [] { DecodePostfix(u"\\"); }, K::BadPostfix},
+      // The stored state cannot keep a NUL character: a text with one is refused here.
+      {"delimiter with a NUL", [] { DecodeDelimiter(std::u16string(u"\r\0", 2)); },
+       K::BadDelimiter},
+      {"prefix with a NUL", [] { DecodePrefix(std::u16string(1, u'\0')); }, K::BadPrefix},
+      {"postfix with a NUL", [] { DecodePostfix(std::u16string(u"a\0b", 3)); }, K::BadPostfix},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(KindOf(c.check), c.kind) << c.what;
@@ -111,6 +116,14 @@ TEST(SettingsTest, RefusalNamesTheValueAndTheRule) {
   } catch (const TConnectorError& e) {
     std::string text = e.what();
     EXPECT_NE(text.find("two hex digits"), std::string::npos) << text;
+  }
+  try {
+    DecodePrefix(std::u16string(u"ab\0", 3));
+    FAIL();
+  } catch (const TConnectorError& e) {
+    std::string text = e.what();
+    EXPECT_NE(text.find("NUL character at character 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\x00"), std::string::npos) << text;
   }
 }
 

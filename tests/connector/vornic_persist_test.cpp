@@ -1,6 +1,10 @@
 // The stored state through IPersistStreamInit.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "block_writer.h"
 #include "com/errorinfo.h"
 #include "com/persist.h"
@@ -9,6 +13,7 @@
 #include "com_fixtures.h"
 #include "error.h"
 #include "fixtures.h"
+#include "settings.h"
 
 namespace connector {
 namespace {
@@ -142,6 +147,130 @@ TEST_F(VornicPersistTest, LoadWhileOpenIsRefused) {
   BSTR now = nullptr;
   ASSERT_EQ(control_->get_Device(&now), S_OK);
   EXPECT_EQ(test::Text(now), NarrowToWide(pty.SlavePath()));
+}
+
+// The value a property shows, for comparing and for messages (a NUL shows as \0).
+std::string Shown(const Variant& v) {
+  switch (v.Type()) {
+    case VT_I4:
+      return std::to_string(v.Get()->lVal);
+    case VT_BOOL:
+      return v.Get()->boolVal != 0 ? "true" : "false";
+    case VT_BSTR: {
+      std::string shown = "'";
+      for (char16_t c : BstrView(v.Get()->bstrVal)) {
+        shown += c == 0 ? std::string("\\0") : WideToNarrow(std::u16string(1, c));
+      }
+      return shown + "' (" + std::to_string(SysStringLen(v.Get()->bstrVal)) + " characters)";
+    }
+    default:
+      return "type " + std::to_string(v.Type());
+  }
+}
+
+template <class Slot>
+constexpr VARTYPE kSlotType = VT_BSTR;
+template <>
+constexpr VARTYPE kSlotType<LONG> = VT_I4;
+template <>
+constexpr VARTYPE kSlotType<VARIANT_BOOL> = VT_BOOL;
+
+// Whatever a setter takes, Save writes and Load takes back into another control; what the
+// stored state could not hold the setter refuses, with the control's own error.
+TEST_F(VornicPersistTest, EveryValueASetterTakesSurvivesSaveThenLoad) {
+  constexpr bool Stored = true;
+  constexpr bool NotStored = false;
+  struct TProperty {
+    const char16_t* name;
+    VARTYPE type;
+    bool stored;
+  };
+#define SETTING_ROW(Name, id, Slot, field, initial, fixed, stored, check) \
+  {u"" #Name, kSlotType<Slot>, stored},
+#define NOT_A_SETTING(...)
+  const TProperty properties[] = {VORNIC_PROPERTIES(SETTING_ROW, NOT_A_SETTING)};
+#undef SETTING_ROW
+#undef NOT_A_SETTING
+  (void)NotStored;
+
+  const std::u16string longest(kMaxSettingText, u'x');
+  const std::vector<Variant> texts = {
+      Variant::FromText(u""),
+      Variant::FromText(u"COM2"),
+      Variant::FromText(u"/dev/ttyUSB0"),
+      Variant::FromText(u"115200"),
+      Variant::FromText(u"7"),
+      Variant::FromText(u"1.5"),
+      Variant::FromText(u"e"),
+      Variant::FromText(u"localhost"),
+      Variant::FromText(u"telnet"),
+      Variant::FromText(u"\\x00END\\r\\n"),
+      Variant::FromText(std::u16string(u"a\0b", 3)),
+      Variant::FromText(std::u16string(1, u'\0')),
+      Variant::FromText(u"\u00e9\u20ac"),
+      Variant::FromText(std::u16string(1, char16_t{0xD800})),
+      Variant::FromText(longest),
+      Variant::FromText(longest + u"x"),
+  };
+  const std::vector<Variant> numbers = {
+      Variant::FromInt(std::numeric_limits<LONG>::min()),
+      Variant::FromInt(-1),
+      Variant::FromInt(0),
+      Variant::FromInt(1),
+      Variant::FromInt(3),
+      Variant::FromInt(4),
+      Variant::FromInt(kMaxNoOfBytes),
+      Variant::FromInt(kMaxNoOfBytes + 1),
+      Variant::FromInt(std::numeric_limits<LONG>::max()),
+  };
+  Variant oddTrue;
+  oddTrue.Get()->vt = VT_BOOL;
+  oddTrue.Get()->boolVal = 1;
+  const std::vector<Variant> booleans = {Variant::FromBool(true), Variant::FromBool(false),
+                                         std::move(oddTrue)};
+
+  for (const TProperty& p : properties) {
+    const std::vector<Variant>& values = p.type == VT_BSTR ? texts
+                                         : p.type == VT_I4 ? numbers
+                                                           : booleans;
+    for (const Variant& value : values) {
+      SCOPED_TRACE(WideToNarrow(p.name) + " = " + Shown(value));
+      ComPtr<IVornic> first = test::CreateVornic();
+      EXCEPINFO refusal{};
+      const HRESULT put = test::PutProperty(first.Get(), p.name, value, &refusal);
+      if (FAILED(put)) {
+        // Refused: as the control's error, saying which setting and why.
+        EXPECT_EQ(put, DISP_E_EXCEPTION);
+        EXPECT_LT(refusal.scode, 0);
+        EXPECT_GT(SysStringLen(refusal.bstrDescription), 0u);
+        SysFreeString(refusal.bstrDescription);
+        SysFreeString(refusal.bstrSource);
+        continue;
+      }
+      const Variant taken = test::GetProperty(first.Get(), p.name);
+
+      ComPtr<IPersistStreamInit> from;
+      ASSERT_EQ(first.As(from), S_OK);
+      ComPtr<IStream> stream;
+      ASSERT_EQ(CreateMemoryStream({}, stream.Receive()), S_OK);
+      ASSERT_EQ(from->Save(stream.Get(), TRUE), S_OK);
+
+      ComPtr<IVornic> second = test::CreateVornic();
+      ComPtr<IPersistStreamInit> into;
+      ASSERT_EQ(second.As(into), S_OK);
+      ComPtr<IStream> saved;
+      ASSERT_EQ(CreateMemoryStream(MemoryStreamBytes(stream.Get()), saved.Receive()), S_OK);
+      const HRESULT load = into->Load(saved.Get());
+      EXPECT_EQ(load, S_OK) << "the setter took it, but Load refuses what Save wrote";
+      if (FAILED(load)) {
+        TakeErrorDetails();
+        continue;
+      }
+      if (p.stored) {
+        EXPECT_EQ(Shown(test::GetProperty(second.Get(), p.name)), Shown(taken));
+      }
+    }
+  }
 }
 
 }  // namespace
