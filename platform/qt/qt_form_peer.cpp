@@ -1,8 +1,10 @@
 #include "qt/qt_form_peer.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <unordered_set>
 
 namespace {
@@ -59,6 +61,25 @@ TQtFormPeer::~TQtFormPeer() {
   }
 }
 
+// Where a window of these outer bounds goes so that it stays on its screen: the position as
+// given where it fits, else moved in, its top left corner first (a scale factor can make a
+// window laid out for a small screen larger than the screen from its position on).
+QPoint TQtFormPeer::OnScreen(const QRect& outer) {
+  const QScreen* screen = QGuiApplication::screenAt(outer.topLeft());
+  if (screen == nullptr) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  if (screen == nullptr) {
+    return outer.topLeft();
+  }
+  const QRect area = screen->availableGeometry();
+  auto fit = [](int at, int length, int low, int high) {
+    return std::max(low, std::min(at, high + 1 - length));
+  };
+  return {fit(outer.left(), outer.width(), area.left(), area.right()),
+          fit(outer.top(), outer.height(), area.top(), area.bottom())};
+}
+
 void TQtFormPeer::Place() {
   TFormWindow* window = Widget();
   const QRect outer = Scale().Rect(bounds_);
@@ -67,7 +88,7 @@ void TQtFormPeer::Place() {
       std::max(0, outer.height() - Scale().Length(frame_.Top) - Scale().Length(frame_.Bottom)));
   placing_ = true;
   // A window's position is its frame's, its size the client area's.
-  window->move(outer.topLeft());
+  window->move(OnScreen(outer));
   if (style_ == bsSizeable || style_ == bsNone) {
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

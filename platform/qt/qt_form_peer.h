@@ -50,6 +50,7 @@ class TQtFormPeer final : public TQtPeer<IFormPeer, TFormWindow> {
   void Moved();
 
  private:
+  static QPoint OnScreen(const QRect& outer);
   void Place();
 
   TFrameExtents frame_;

@@ -322,4 +322,32 @@ TEST_F(QtBackendFormScaled, TheLayoutScalesByTheFactor) {
   EXPECT_EQ(image->PictureRect(), QRect(0, 0, 3, 2));
 }
 
+// The window laid out for 96 dpi stays on the screen when a scale factor makes it too large
+// for its stored position: moved in as far as needed, its top left corner kept in view.
+// (The offscreen screen is 800 x 800.)
+TEST(QtBackendFormPlacement, AScaledWindowStaysOnTheScreen) {
+  const struct {
+    double scale;
+    QPoint expected;
+  } cases[] = {
+      {1.0, {238, 176}},   // fits where it is stored
+      {1.25, {118, 157}},  // 682 x 643 from (298, 220) would end past 800
+      {1.5, {0, 29}},      // 819 wide: wider than the screen
+      {2.0, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    TQtBackend backend(c.scale);
+    TComponent owner(nullptr);
+    TSampleForm* form = CreateComponent<TSampleForm>(&owner);
+    form->Show();
+    QWidget* window = WidgetOf(*form);
+    ASSERT_TRUE(window != nullptr && QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->pos(), c.expected);
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->pos()));
+    EXPECT_EQ(form->Left(), 238) << "the stored position stays as it is";
+  }
+}
+
 }  // namespace
