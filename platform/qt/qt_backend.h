@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "qt/qt_messages.h"
 #include "qt/qt_presenter.h"
 #include "qt/qt_scale.h"
 #include "vcl/peer.h"
@@ -60,6 +61,8 @@ class TQtBackend final : public IWidgetBackend {
     std::shared_ptr<std::function<void()>> Callback;
   };
 
+  // First in, last out: it filters what Qt says from before the application is made.
+  TQtMessageFilter messages_;
   std::unique_ptr<QApplication> ownApplication_;
   TScale scale_;
   TQtPresenter presenter_;
