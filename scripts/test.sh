@@ -8,20 +8,42 @@
 #         (20) of fuzzing each; a crash, leak, hang or wrong result fails it
 # Each job's sanitizer options (and the suppression files in tests/sanitizers) come with its
 # test preset in CMakePresets.json, so `ctest --preset NAME` alone runs it the same way.
+# Every job runs, also after one has failed; the output ends with a summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh test
 
+# Every job runs, also after one failed; the output ends with what each job found: its
+# totals and the tests that failed, so they need no search through the lines above.
+failed_jobs=()
+summary=()
 for preset in ${VORNIC_TEST_PRESETS:-asan tsan fuzz}; do
   echo "=== $preset"
   cmake --preset "$preset" -DVORNIC_WERROR=ON >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset" -j "$(nproc)" --timeout 300 "$@"
+  log=build/$preset/ctest-output.log
+  if ! ctest --preset "$preset" -j "$(nproc)" --timeout 300 "$@" 2>&1 | tee "$log"; then
+    failed_jobs+=("$preset")
+  fi
   if [ "$preset" = fuzz ]; then
     # How much each target fuzzed, for the log.
     awk '/ Testing: fuzz\..*\.run$/ { name = $3 }
          /^Done [0-9]+ runs/ && name { print name ": " $0; name = "" }' \
       build/fuzz/Testing/Temporary/LastTest.log
   fi
+  totals=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true)
+  summary+=("$preset: ${totals:-no tests ran (see $log)}")
+  while IFS= read -r line; do
+    summary+=("  FAILED $line")
+  done < <(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/{s/^[[:space:]]*[0-9]* - //p}' "$log")
 done
+
+echo
+echo "=== Summary"
+printf '%s\n' "${summary[@]}"
+if [ ${#failed_jobs[@]} -ne 0 ]; then
+  echo "Failed: ${failed_jobs[*]} (each job's whole output: build/<job>/ctest-output.log)"
+  exit 1
+fi
+echo "All passed."
