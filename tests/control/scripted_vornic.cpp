@@ -12,6 +12,7 @@
 #include "com/ole.h"
 #include "com/persist.h"
 #include "com/text.h"
+#include "support/scripted_ole_control.h"
 
 namespace {
 
@@ -54,28 +55,6 @@ HRESULT FillDeferred(EXCEPINFO* info) {
   CopyToBstr(tDeferred.Source, &info->bstrSource);
   info->pfnDeferredFillIn = nullptr;
   return S_OK;
-}
-
-std::string InterfaceName(REFIID riid) {
-  if (riid == IID_IVornic) {
-    return "IVornic";
-  }
-  if (riid == IID_IDispatch) {
-    return "IDispatch";
-  }
-  if (riid == IID_IPersistStreamInit) {
-    return "IPersistStreamInit";
-  }
-  if (riid == IID_IPersist) {
-    return "IPersist";
-  }
-  if (riid == IID_IOleObject) {
-    return "IOleObject";
-  }
-  if (riid == IID_IConnectionPointContainer) {
-    return "IConnectionPointContainer";
-  }
-  return GuidToString(riid);
 }
 
 }  // namespace
@@ -168,14 +147,16 @@ std::string VornicPropertyName(DISPID id) {
 
 // ---- the component object
 
-class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist,
-                                                IOleObject, IConnectionPointContainer> {
+class TScriptedVornic final
+    : public TScriptedOleControl<TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist,
+                                            IOleObject, IConnectionPointContainer>> {
   using Base = TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist, IOleObject,
                           IConnectionPointContainer>;
 
  public:
-  explicit TScriptedVornic(std::shared_ptr<TVornicScript> script) : script_(std::move(script)) {
-    events_ = points_.Add(As<IConnectionPointContainer>(), DIID_IVornicEvents);
+  explicit TScriptedVornic(std::shared_ptr<TVornicScript> script)
+      : TScriptedOleControl(CLSID_Vornic, DIID_IVornicEvents, *script, script->HostLog),
+        script_(std::move(script)) {
     ++script_->Created;
     ++script_->Alive;
     script_->current_ = this;
@@ -187,7 +168,6 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
     }
   }
 
-  TConnectionPoint* Events() const { return events_; }
   ULONG Refs() {
     AddRef();
     return Release();
@@ -195,7 +175,8 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
     if (riid != IID_IUnknown) {
-      script_->HostLog.push_back("QueryInterface " + InterfaceName(riid));
+      script_->HostLog.push_back("QueryInterface " +
+                                 (riid == IID_IVornic ? "IVornic" : InterfaceName(riid)));
     }
     if (riid == IID_IVornic) {
       ++script_->VornicQueries;
@@ -212,10 +193,10 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
   }
 
   // ---- IDispatch: properties by DISPID
-  HRESULT GetTypeInfoCount(UINT*) override { return Unexpected("GetTypeInfoCount"); }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return Unexpected("GetTypeInfo"); }
+  HRESULT GetTypeInfoCount(UINT*) override { return UnexpectedCall("GetTypeInfoCount"); }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return UnexpectedCall("GetTypeInfo"); }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return Unexpected("GetIDsOfNames");
+    return UnexpectedCall("GetIDsOfNames");
   }
   HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excepInfo, UINT*) override {
@@ -236,8 +217,8 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
       }
       VariantCopy(call.Value.Get(), &params->rgvarg[0]);
     } else {
-      return Unexpected("Invoke of member " + std::to_string(member) + " with flags " +
-                        std::to_string(flags));
+      return UnexpectedCall("Invoke of member " + std::to_string(member) + " with flags " +
+                            std::to_string(flags));
     }
     call.Refs = Refs();
     const DISPID id = member;
@@ -337,94 +318,7 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
     return Op("GetReceivedBytes", {}, nullptr, count);
   }
 
-  // ---- IPersistStreamInit
-  HRESULT GetClassID(CLSID* clsid) override {
-    *clsid = CLSID_Vornic;
-    return S_OK;
-  }
-  HRESULT IsDirty() override {
-    return Unexpected("IsDirty");
-  }
-  HRESULT Load(IStream* stream) override {
-    script_->Loaded = MemoryStreamBytes(stream);
-    script_->HostLog.push_back("Load");
-    return script_->LoadResult;
-  }
-  HRESULT Save(IStream*, BOOL) override {
-    return Unexpected("Save");
-  }
-  HRESULT GetSizeMax(ULARGE_INTEGER*) override {
-    return Unexpected("GetSizeMax");
-  }
-  HRESULT InitNew() override {
-    script_->HostLog.push_back("InitNew");
-    return S_OK;
-  }
-
-  // ---- IOleObject
-  HRESULT SetClientSite(IOleClientSite* site) override {
-    script_->HostLog.push_back(site != nullptr ? "SetClientSite" : "SetClientSite null");
-    site_ = ComPtr<IOleClientSite>(site);
-    return S_OK;
-  }
-  HRESULT GetClientSite(IOleClientSite** site) override {
-    *site = site_.Get();
-    if (*site != nullptr) {
-      (*site)->AddRef();
-    }
-    return S_OK;
-  }
-  HRESULT SetHostNames(LPCOLESTR, LPCOLESTR) override {
-    script_->HostLog.push_back("SetHostNames");
-    return S_OK;
-  }
-  HRESULT Close(DWORD) override {
-    script_->HostLog.push_back("OLE Close");
-    return S_OK;
-  }
-  HRESULT DoVerb(LONG verb, IOleClientSite*, HWND, const RECT*) override {
-    if (verb == OLEIVERB_INPLACEACTIVATE) {
-      script_->HostLog.push_back("DoVerb in place");
-      return S_OK;
-    }
-    if (verb == OLEIVERB_HIDE) {
-      script_->HostLog.push_back("DoVerb hide");
-      return S_OK;
-    }
-    return Unexpected("DoVerb " + std::to_string(verb));
-  }
-  HRESULT GetUserClassID(CLSID*) override {
-    return Unexpected("GetUserClassID");
-  }
-  HRESULT SetExtent(DWORD, SIZEL*) override {
-    return Unexpected("SetExtent");
-  }
-  HRESULT GetExtent(DWORD, SIZEL*) override {
-    return Unexpected("GetExtent");
-  }
-  HRESULT GetMiscStatus(DWORD, DWORD*) override {
-    return Unexpected("GetMiscStatus");
-  }
-  HRESULT SetObjectRects(const RECT*) override {
-    script_->HostLog.push_back("SetObjectRects");
-    return S_OK;
-  }
-
-  // ---- IConnectionPointContainer
-  HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override {
-    return Unexpected("EnumConnectionPoints");
-  }
-  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
-    script_->HostLog.push_back(riid == DIID_IVornicEvents ? "FindConnectionPoint events"
-                                                          : "FindConnectionPoint other");
-    return points_.FindConnectionPoint(riid, point);
-  }
-
  private:
-  static HRESULT Unexpected(const std::string& what) {
-    return TVornicScript::Unexpected(what);
-  }
-
   // One operation: logged, answered from the script, results handed out as the contract
   // says (out-arguments set on success, emptied on failure).
   HRESULT Op(std::string name, std::vector<LONG> numbers = {}, BSTR* text = nullptr,
@@ -485,17 +379,9 @@ class TScriptedVornic final : public TComObject<IVornic, IDispatch, IPersistStre
   }
 
   std::shared_ptr<TVornicScript> script_;
-  TConnectionPoints points_;
-  TConnectionPoint* events_ = nullptr;
-  ComPtr<IOleClientSite> site_;
 };
 
 // ---- the script
-
-HRESULT TVornicScript::Unexpected(const std::string& what) {
-  ADD_FAILURE() << "the scripted control was not told to expect " << what;
-  return E_UNEXPECTED;
-}
 
 void TVornicScript::Expect(std::string_view operation, TOutcome outcome) {
   outcomes_[std::string(operation)].push_back(std::move(outcome));
@@ -549,7 +435,7 @@ HRESULT TVornicScript::Operation(TCall call, TOutcome* outcome) {
     return outcome->Result;
   }
   *outcome = TOutcome{};
-  return Unexpected("a call of " + logged.Show());
+  return UnexpectedCall("a call of " + logged.Show());
 }
 
 HRESULT TVornicScript::Property(TCall call, DISPID id, TPropertyOutcome* outcome) {
@@ -563,7 +449,7 @@ HRESULT TVornicScript::Property(TCall call, DISPID id, TPropertyOutcome* outcome
   }
   if (put) {
     if (!AcceptPuts) {
-      return Unexpected(Calls.back().Show());
+      return UnexpectedCall(Calls.back().Show());
     }
     properties_[id] = std::move(value);
     return S_OK;
@@ -572,7 +458,7 @@ HRESULT TVornicScript::Property(TCall call, DISPID id, TPropertyOutcome* outcome
     outcome->Value = it->second;
     return S_OK;
   }
-  return Unexpected(Calls.back().Show());
+  return UnexpectedCall(Calls.back().Show());
 }
 
 int TVornicScript::Advised() const {

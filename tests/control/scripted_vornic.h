@@ -28,6 +28,7 @@
 #include "VORNIC2Lib_TLB/IVornic.h"
 #include "com/connpt.h"
 #include "com/safearray.h"
+#include "support/scripted_ole_control.h"
 
 class TScriptedVornic;
 
@@ -91,14 +92,14 @@ TPropertyOutcome PropertyFailure(HRESULT result);
 std::string VornicPropertyName(DISPID id);
 
 // What the controls made while it is registered do, and what they were asked.
-class TVornicScript {
+// What Load answers and what the host side recorded (Loaded, ...) come from THostScript.
+class TVornicScript : public THostScript {
  public:
   // ---- before the control is made
   bool HasVornic = true;       // answers QueryInterface for IVornic
   bool HasPersistence = true;  // answers QueryInterface for IPersistStreamInit
   HRESULT CreateResult = S_OK;
   std::optional<TErrorReport> CreateError;  // with a failing CreateResult
-  HRESULT LoadResult = S_OK;
   // Runs as each control is made, before the host sees it.
   std::function<void()> OnCreate;
   // Property puts are taken (and logged) only when the test says so.
@@ -124,8 +125,7 @@ class TVornicScript {
   // "FindConnectionPoint events", "DoVerb in place", "DoVerb hide", "SetObjectRects",
   // "OLE Close" (IOleObject's, not the connection's Close).
   std::vector<std::string> HostLog;
-  std::vector<BYTE> Loaded;  // the bytes Load received
-  int VornicQueries = 0;     // QueryInterface calls for IVornic
+  int VornicQueries = 0;  // QueryInterface calls for IVornic
   int Created = 0;
   int Alive = 0;
   int Advised() const;  // sinks connected to the current control's event point
@@ -149,7 +149,6 @@ class TVornicScript {
 
   HRESULT Operation(TCall call, TOutcome* outcome);
   HRESULT Property(TCall call, DISPID id, TPropertyOutcome* outcome);
-  static HRESULT Unexpected(const std::string& what);
 
   std::map<std::string, std::deque<TOutcome>, std::less<>> outcomes_;
   std::map<std::string, std::function<TOutcome(const TCall&)>, std::less<>> answers_;

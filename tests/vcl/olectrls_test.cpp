@@ -144,7 +144,7 @@ TEST_F(OleControlTest, SetsUpInOrderWhenTheDescriptionIsRead) {
                             "QueryInterface IPersistStreamInit",
                             "QueryInterface IOleObject",
                             "SetClientSite",
-                            "Load 10 bytes",
+                            "Load",
                             "QueryInterface IDispatch",
                             "QueryInterface IConnectionPointContainer",
                             "FindConnectionPoint events",
@@ -357,7 +357,7 @@ TEST_F(OleControlTest, DestroyingTheWrapperUnadvisesClosesAndReleases) {
   wrapper->Free();
   EXPECT_FALSE(events->HasSinks());
   events->Release();
-  EXPECT_EQ(script.Log, (std::vector<std::string>{"Close", "SetClientSite null"}));
+  EXPECT_EQ(script.Log, (std::vector<std::string>{"OLE Close", "SetClientSite null"}));
   EXPECT_EQ(script.Alive, 0);
   EXPECT_EQ(data->InstanceCount, 0);
 }
@@ -376,7 +376,8 @@ TEST_F(OleControlTest, ActivatesInPlaceInsideTheParentsWindow) {
   EXPECT_EQ(script.MovedTo, (RECT{400, 20, 432, 52}));
   script.Log.clear();
   form->Free();
-  EXPECT_EQ(script.Log, (std::vector<std::string>{"DoVerb hide", "Close", "SetClientSite null"}));
+  EXPECT_EQ(script.Log,
+            (std::vector<std::string>{"DoVerb hide", "OLE Close", "SetClientSite null"}));
 }
 
 TEST_F(OleControlTest, AnUnregisteredClassFailsCreationWithThePlatformsText) {

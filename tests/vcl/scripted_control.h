@@ -13,6 +13,7 @@
 #include "com/ole.h"
 #include "com/persist.h"
 #include "com/variant.h"
+#include "support/scripted_ole_control.h"
 
 // {6A1E3C52-0D41-4E7B-9A55-3F0C7B2D9E11}
 inline constexpr CLSID CLSID_ScriptedControl{
@@ -38,19 +39,15 @@ VORNIC_DECLARE_IID(IMissing, IID_IMissing);
 class TScriptedControl;
 
 // What the test sets before the control is made and reads afterwards.
-struct TControlScript {
+// The host side's answers and record (LoadResult, Loaded, ActivatedIn, ...) come from
+// THostScript; Log holds the host's calls and the property accesses in order.
+struct TControlScript : THostScript {
   std::vector<std::string> Log;
-  std::vector<BYTE> Loaded;
   std::map<DISPID, Variant> Properties;
   // A property access that fails with this code.
   std::map<DISPID, HRESULT> Failures;
   // A property access that reports an exception: code and description.
   std::map<DISPID, std::pair<HRESULT, std::u16string>> Exceptions;
-  HRESULT LoadResult = S_OK;
-  HRESULT DoVerbResult = S_OK;
-  HWND ActivatedIn = nullptr;
-  RECT ActivatedAt{};
-  RECT MovedTo{};
   TScriptedControl* Current = nullptr;
   int Alive = 0;
 
