@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "remote_url.h"
+
 namespace connector {
 
 namespace fs = std::filesystem;
@@ -153,9 +155,11 @@ std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots,
   std::vector<TPortInfo> ports;
   for (const TDeviceMapping& m : mapped) {
     std::error_code ec;
-    const fs::path target = fs::canonical(m.target, ec);
-    const std::string about =
-        ec ? "not present" : AdapterOf(roots.sysClassTty + "/" + target.filename().string());
+    const fs::path target = IsRemoteUrl(m.target) ? fs::path() : fs::canonical(m.target, ec);
+    const std::string about = IsRemoteUrl(m.target) ? "a port on another machine"
+                              : ec
+                                  ? "not present"
+                                  : AdapterOf(roots.sysClassTty + "/" + target.filename().string());
     ports.push_back({m.comName, m.comName + " = " + m.target + InParentheses(about)});
   }
 

@@ -140,11 +140,13 @@ TEST_F(PortEnumTest, LabelsSayWhatTheUserKnowsAPortBy) {
   const std::vector<TDeviceMapping> mapped = {
       {"COM1", roots_.byId + "/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"},
       {"COM2", roots_.dev + "/ttyS0"},
-      {"COM9", roots_.dev + "/ttyUSB7"}};
+      {"COM9", roots_.dev + "/ttyUSB7"},
+      {"COM10", "rfc2217://192.168.1.20:2217"}};
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"COM1", "COM1 = " + mapped[0].target + " (FTDI FT232R USB UART, serial A10K1234)"},
       {"COM2", "COM2 = " + roots_.dev + "/ttyS0"},  // no adapter to name
       {"COM9", "COM9 = " + roots_.dev + "/ttyUSB7 (not present)"},
+      {"COM10", "COM10 = rfc2217://192.168.1.20:2217 (a port on another machine)"},
       {roots_.byId + "/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0",
        "FTDI FT232R USB UART, serial A10K1234 (ttyUSB0)"},
       {roots_.byId + "/usb-Prolific_2303-if00-port0", "USB device 067b:2303 (ttyUSB1)"},
