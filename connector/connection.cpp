@@ -1,3 +1,4 @@
+// The connection's life (Open, Close) and the calls of its owner thread.
 #include "connection.h"
 
 #include <poll.h>
@@ -6,36 +7,10 @@
 #include <cerrno>
 #include <system_error>
 
+#include "poll_timeout.h"
 #include "status.h"
 
 namespace connector {
-
-namespace {
-
-constexpr std::size_t kChunk = 64 * 1024;
-
-int TimeoutUntil(std::optional<std::chrono::steady_clock::time_point> deadline) {
-  if (!deadline) {
-    return -1;
-  }
-  auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
-
-// The status a lost link ends with.
-LONG EndStatusOf(const TConnectorError& loss) {
-  return loss.Kind() == TErrorKind::PeerClosed ? stPeerDisconnected : stDeviceLost;
-}
-
-void DrainWake(const pollfd& wake) {
-  if ((wake.revents & POLLIN) != 0) {
-    std::uint64_t count = 0;
-    (void)!::read(wake.fd, &count, sizeof count);
-  }
-}
-
-}  // namespace
 
 TConnection::TConnection(IConnectionEvents& events, TConnectionOptions options)
     : events_(events),
@@ -66,6 +41,8 @@ void TConnection::Open(const TSettings& settings) {
     std::lock_guard lock(mutex_);
     buffer_.Clear();
     stop_ = false;
+    reconnect_ = settings.reconnect;
+    waiting_ = false;
     lossError_.reset();
     framer_.reset();
     keyboard_.reset();
@@ -81,6 +58,8 @@ void TConnection::Open(const TSettings& settings) {
     events_.OnStatus(std::move(codes));
   }
   open_ = true;
+  upSince_ = Clock::now();
+  holdOff_ = Clock::duration::zero();
   try {
     ioThread_ = std::thread([this] { IoLoop(); });
   } catch (const std::system_error& e) {
@@ -167,6 +146,13 @@ void TConnection::ThrowIfLostLocked() const {
   }
 }
 
+void TConnection::ThrowIfDownLocked() const {
+  ThrowIfLostLocked();
+  if (waiting_) {
+    throw TConnectorError(TErrorKind::LinkDown, 0, subject_);
+  }
+}
+
 bool TConnection::IsListening() const {
   std::lock_guard lock(mutex_);
   return framer_.has_value();
@@ -189,179 +175,9 @@ auto TConnection::WithLink(F&& f) {
   std::lock_guard line(lineMutex_);
   {
     std::lock_guard lock(mutex_);
-    ThrowIfLostLocked();
+    ThrowIfDownLocked();
   }
   return f(*transport_);
-}
-
-// ---- the I/O thread -------------------------------------------------------------------
-
-void TConnection::IoLoop() {
-  std::string chunk(kChunk, '\0');
-  if (!transport_->IsUp() && !WaitForLink()) {
-    return;
-  }
-  if (std::optional<TConnectorError> loss = ReadUntilLost(chunk)) {
-    EndLink(*loss);
-  }
-}
-
-bool TConnection::WaitForLink() {
-  for (;;) {
-    TLinkWait wait = transport_->LinkWait();
-    pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {wait.fd, wait.events, 0}};
-    if (::poll(fds, 2, TimeoutUntil(wait.deadline)) < 0 && errno != EINTR) {
-      EndLink(TConnectorError(TErrorKind::Read, errno, Subject()));
-      return false;
-    }
-    DrainWake(fds[0]);
-    {
-      std::lock_guard lock(mutex_);
-      if (stop_) {
-        return false;
-      }
-    }
-    const bool due = fds[1].revents != 0 || (wait.deadline && Clock::now() >= *wait.deadline);
-    if (!due) {
-      continue;
-    }
-    bool up = false;
-    {
-      std::lock_guard line(lineMutex_);
-      up = transport_->Reestablish();
-    }
-    if (up) {
-      std::lock_guard lock(mutex_);
-      subject_ = transport_->Subject();
-      events_.OnStatus({stPeerConnected});
-      return true;
-    }
-  }
-}
-
-std::optional<TConnectorError> TConnection::ReadUntilLost(std::string& chunk) {
-  const int fd = transport_->Fd();
-  for (;;) {
-    bool wantRead = false;
-    std::optional<Clock::time_point> deadline;
-    {
-      std::lock_guard lock(mutex_);
-      if (stop_) {
-        return std::nullopt;
-      }
-      wantRead = WantsInputLocked();
-      if (framer_) {
-        deadline = framer_->Deadline();
-      }
-    }
-    const bool buffered = wantRead && transport_->HasBufferedInput();
-    // While nothing is read (the receiver is full) poll still reports a hang-up.
-    pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {fd, static_cast<short>(wantRead ? POLLIN : 0), 0}};
-    if (::poll(fds, 2, buffered ? 0 : TimeoutUntil(deadline)) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return TConnectorError(TErrorKind::Read, errno, Subject());
-    }
-    DrainWake(fds[0]);
-    ExpireFrame(deadline);
-    const short revents = static_cast<short>(fds[1].revents | (buffered ? POLLIN : 0));
-    if (revents == 0) {
-      continue;
-    }
-    if (!wantRead) {
-      return transport_->HangUp(revents);
-    }
-    std::size_t room = kChunk;
-    {
-      std::lock_guard lock(mutex_);
-      if (!framer_) {
-        room = std::min(room, buffer_.Room());
-      }
-    }
-    if (room == 0) {
-      continue;  // listening stopped meanwhile and the buffer is full
-    }
-    TReadResult got = transport_->Read(chunk.data(), room, revents);
-    if (got.lost) {
-      return got.lost;
-    }
-    if (got.bytes > 0) {
-      std::lock_guard lock(mutex_);
-      HandleBytesLocked(std::string_view(chunk.data(), got.bytes), Clock::now());
-    }
-  }
-}
-
-void TConnection::ExpireFrame(std::optional<Clock::time_point> deadline) {
-  const auto now = Clock::now();
-  if (!deadline || now < *deadline) {
-    return;
-  }
-  std::lock_guard lock(mutex_);
-  if (framer_) {
-    if (auto frame = framer_->Expire(now)) {
-      HandOverLocked(std::move(*frame));
-    }
-  }
-}
-
-void TConnection::HandleBytesLocked(std::string_view bytes, Clock::time_point now) {
-  if (framer_) {
-    bool overflowed = false;
-    for (std::string& frame : framer_->Feed(bytes, now, &overflowed)) {
-      HandOverLocked(std::move(frame));
-    }
-    if (overflowed) {
-      events_.OnStatus({stRxOverflow});
-    }
-    return;
-  }
-  if (buffer_.Append(bytes)) {
-    events_.OnStatus({stRxOverflow});
-  }
-  changed_.notify_all();
-}
-
-// Where a frame leaves the I/O side for the owner's. A bound on what waits undelivered
-// belongs here: at the bound, WantsInputLocked stops the reading.
-void TConnection::HandOverLocked(std::string frame) {
-  if (keyboard_ && framer_) {
-    const TFraming& f = framer_->Framing();
-    if (!keyboard_->Type(f.prefix + frame + f.postfix)) {
-      int err = errno;
-      const std::string name = keyboard_->Name();
-      keyboard_.reset();
-      events_.OnError(TConnectorError(TErrorKind::Keystrokes, err, name));
-    }
-  }
-  events_.OnData(std::move(frame));
-}
-
-void TConnection::EndLink(const TConnectorError& loss) {
-  std::lock_guard lock(mutex_);
-  if (stop_) {
-    return;  // Close is under way and reports the end itself
-  }
-  std::vector<LONG> codes;
-  if (std::string rest = TakeWaitingFrameLocked(&codes); !rest.empty()) {
-    HandOverLocked(std::move(rest));
-  }
-  keyboard_.reset();
-  lossError_ = loss;
-  changed_.notify_all();
-  events_.OnError(loss);
-  codes.push_back(EndStatusOf(loss));
-  codes.push_back(stClosed);
-  events_.OnStatus(std::move(codes));
-  events_.OnClose();
-}
-
-void TConnection::OnLineStatus(std::vector<LONG> codes) {
-  std::lock_guard lock(mutex_);
-  if (announced_ && !stop_ && !lossError_) {
-    events_.OnStatus(std::move(codes));
-  }
 }
 
 // ---- calls on the owner thread ----------------------------------------------------------
@@ -380,16 +196,23 @@ std::string TConnection::Read(LONG count, LONG timeoutMs) {
   }
   const auto want = static_cast<std::size_t>(count);
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  changed_.wait_until(lock, deadline,
-                      [&] { return buffer_.Size() >= want || lossError_.has_value(); });
-  const bool wasFull = buffer_.Full();
-  std::string bytes = buffer_.Take(want);
-  if (bytes.empty() && want > 0) {
-    ThrowIfLostLocked();
+  // Bytes are taken as they come, so that a count beyond the buffer's capacity is met too:
+  // each take makes room for the I/O thread to read on.
+  std::string bytes;
+  for (;;) {
+    const bool wasFull = buffer_.Full();
+    bytes += buffer_.Take(want - bytes.size());
+    if (wasFull && !buffer_.Full()) {
+      Wake();  // reading resumes now that there is room
+    }
+    if (bytes.size() >= want || lossError_ || waiting_ || !changed_.wait_until(lock, deadline, [&] {
+          return !buffer_.Empty() || lossError_ || waiting_;
+        })) {
+      break;
+    }
   }
-  lock.unlock();
-  if (wasFull && !bytes.empty()) {
-    Wake();  // reading resumes now that there is room
+  if (bytes.empty() && want > 0) {
+    ThrowIfDownLocked();
   }
   return bytes;
 }

@@ -68,11 +68,13 @@ class TConnection final : private ITransportEvents {
   // Stops the I/O thread, delivers the frame that was waiting, raises Closed and releases
   // the link. Succeeds while closed, and raises nothing again after the line went away.
   void Close();
-  // True from Open until Close or until the line goes away.
+  // True from Open until Close or until the line goes away for good. While the connection
+  // waits for a lost link to come back it is open.
   bool IsOpen() const;
 
   // Up to count bytes: returns as soon as count are there, or what arrived when the
-  // time-out ends.
+  // time-out ends or the link is lost. While the link is down and nothing is buffered it
+  // fails at once (LinkDown), as Write and the line operations do.
   std::string Read(LONG count, LONG timeoutMs);
   // Sends the first count bytes within the time-out; returns how many went.
   LONG Write(LONG count, LONG timeoutMs, std::string_view bytes);
@@ -101,9 +103,12 @@ class TConnection final : private ITransportEvents {
 
   // The I/O thread.
   void IoLoop();
-  bool WaitForLink();
+  bool Idle(Clock::time_point until);
+  bool WaitForLink(bool afterLoss);
   std::optional<TConnectorError> ReadUntilLost(std::string& chunk);
+  bool Lose(const TConnectorError& loss);
   void EndLink(const TConnectorError& loss);
+  void EndLinkLocked(const TConnectorError& loss);
   void ExpireFrame(std::optional<Clock::time_point> deadline);
   void OnLineStatus(std::vector<LONG> codes) override;
 
@@ -117,6 +122,7 @@ class TConnection final : private ITransportEvents {
   void Wake();
   void RequireOpen() const;
   void ThrowIfLostLocked() const;
+  void ThrowIfDownLocked() const;
   // Runs f on the transport for the owner, with the I/O thread kept from changing the link.
   template <class F>
   auto WithLink(F&& f);
@@ -132,6 +138,10 @@ class TConnection final : private ITransportEvents {
   std::thread ioThread_;
   int serverPort_ = -1;
 
+  // Owned by the I/O thread.
+  Clock::time_point upSince_{};
+  Clock::duration holdOff_{};
+
   // Held while the owner uses the transport, and by the I/O thread while it drops or
   // re-establishes the link. Taken before mutex_, never while holding it.
   std::mutex lineMutex_;
@@ -142,6 +152,8 @@ class TConnection final : private ITransportEvents {
   TReceiveBuffer buffer_;
   std::string subject_;
   bool stop_ = false;
+  bool reconnect_ = true;
+  bool waiting_ = false;    // the link was lost and the connection waits for it
   bool announced_ = false;  // Opened was raised: the link's own reports may follow
   std::optional<TConnectorError> lossError_;  // the link was lost for good
   std::optional<TFramer> framer_;             // set while listening

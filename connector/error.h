@@ -79,6 +79,9 @@ enum class TErrorKind : unsigned {
   StreamRead,
   StreamWrite,
   Dialog,
+  DeviceLostWaiting,  // lost, and the connection waits for it to come back
+  PeerClosedWaiting,
+  LinkDown,  // a call while the connection waits for its link
 
   // The far end of a remote serial port (Telnet with the COM port option) misbehaved.
   RemoteNoAnswer = 0x60,  // the option was not agreed within the time-out

@@ -170,7 +170,7 @@ bool IsKnownKind(TErrorKind kind) {
           k <= static_cast<unsigned>(K::BadDeviceMap)) ||
          (k >= static_cast<unsigned>(K::AlreadyOpen) &&
           k <= static_cast<unsigned>(K::NoSettingsWhileOpen)) ||
-         (k >= static_cast<unsigned>(K::OpenDevice) && k <= static_cast<unsigned>(K::Dialog)) ||
+         (k >= static_cast<unsigned>(K::OpenDevice) && k <= static_cast<unsigned>(K::LinkDown)) ||
          (k >= static_cast<unsigned>(K::RemoteNoAnswer) &&
           k <= static_cast<unsigned>(K::RemoteMismatch));
 }
@@ -343,12 +343,27 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
     case K::DeviceLost:
       return "The device " + dev + " went away" +
              (err != 0 ? " (" + ErrnoName(err) + ")" : std::string(" (it hung up)")) +
-             ": it was unplugged or its other end closed. The connection is closed; "
-             "reconnect the device and open it again.";
+             ": it was unplugged or its other end closed. Reconnecting is off, so the "
+             "connection stays closed: reconnect the device, then press Close and Open.";
     case K::PeerClosed:
       return "The peer at " + conn + " closed the connection" +
              (err != 0 ? " (" + ErrnoName(err) + ")" : std::string()) +
-             ". The connection is closed; open it again to reconnect.";
+             ". Reconnecting is off, so the connection stays closed: press Close, then Open to "
+             "connect again.";
+    case K::DeviceLostWaiting:
+      return "The device " + dev + " went away" +
+             (err != 0 ? " (" + ErrnoName(err) + ")" : std::string(" (it hung up)")) +
+             ". The connection stays open and waits for the device to come back, then opens "
+             "it again by itself with the same settings. Close ends the waiting.";
+    case K::PeerClosedWaiting:
+      return "The peer at " + conn + " closed the connection" +
+             (err != 0 ? " (" + ErrnoName(err) + ")" : std::string()) +
+             ". The connection stays open and is made again by itself as soon as the peer is "
+             "there. Close ends the waiting.";
+    case K::LinkDown:
+      return "The link to " + conn +
+             " is down: the connection waits for it to come back by itself. Try again once "
+             "a status change says it is back, or Close the connection.";
     case K::Keystrokes:
       // The subject is what the keystrokes went through; the detail, why the other way
       // (the X display) could not be taken either.

@@ -38,6 +38,11 @@ struct TSettings {
 #undef VORNIC_SETTING_FIELD
 #undef VORNIC_NO_FIELD
 
+  // Whether a lost link is waited for and taken up again. A switch of this control
+  // instance, set in the configuration dialog: no property, and not in the stored block,
+  // whose layout is fixed.
+  bool reconnect = true;
+
   friend bool operator==(const TSettings&, const TSettings&) = default;
 };
 

@@ -75,6 +75,10 @@ std::string StatusText(LONG status, const std::string& subject) {
       return name + " lost";
     case stWaitingForPeer:
       return "Awaiting peer";
+    case stLinkLost:
+      return name + " gone";
+    case stLinkBack:
+      return name + " back";
     default:
       return "Status " + HResultHex(status);
   }

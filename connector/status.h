@@ -25,10 +25,12 @@ enum TStatus : LONG {
   stRxOverflow = 15,
   stDeviceLost = 16,
   stWaitingForPeer = 17,
+  stLinkLost = 18,  // the link was lost and the connection waits for it
+  stLinkBack = 19,
 };
 
 inline constexpr LONG kFirstStatus = stOpened;
-inline constexpr LONG kLastStatus = stWaitingForPeer;
+inline constexpr LONG kLastStatus = stLinkBack;
 
 // The text of a status code, short enough for a narrow list of status lines (the detail
 // is in the error texts); subject is the device or address of the connection. A code that

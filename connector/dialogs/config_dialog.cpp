@@ -108,6 +108,8 @@ TConfigDialog::TConfigDialog(const TSettings& settings, const std::vector<TPortI
   Label(f, connection, "LabelIOType", "Type:", 12, 22);
   cbIOType_ = Combo(f, connection, "cbIOType", 100, 20, 150, csDropDownList,
                     {kIOTypes[0], kIOTypes[1], kIOTypes[2]});
+  cbxReconnect_ =
+      Check(f, connection, "cbxReconnect", "Reconnect when the link drops", 270, 22, 220);
   lbHost_ = Label(f, connection, "LabelHost", "Host:", 12, 50);
   eHost_ = Place<TEdit>(f, connection, "eHost", 100, 48, 190, 22);
   lbService_ = Label(f, connection, "LabelService", "Service (port):", 300, 50);
@@ -219,6 +221,7 @@ void TConfigDialog::Fill(const TSettings& s) {
   }
   eHost_->SetText(WideToNarrow(s.host));
   eService_->SetText(WideToNarrow(s.service));
+  cbxReconnect_->SetChecked(s.reconnect);
   cbxXOnXOff_->SetChecked(s.xonXoff);
   cbxRTSCTS_->SetChecked(s.rtsCts);
   cbxDTRDSR_->SetChecked(s.dtrDsr);
@@ -246,6 +249,7 @@ TSettings TConfigDialog::Collect() const {
   s.parity = parity >= 0 ? std::u16string(1, kParities[parity].letter) : std::u16string();
   s.host = NarrowToWide(eHost_->Text());
   s.service = NarrowToWide(eService_->Text());
+  s.reconnect = cbxReconnect_->Checked();
   s.xonXoff = cbxXOnXOff_->Checked();
   s.rtsCts = cbxRTSCTS_->Checked();
   s.dtrDsr = cbxDTRDSR_->Checked();

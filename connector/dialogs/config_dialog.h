@@ -59,6 +59,7 @@ class TConfigDialog {
   TEdit* eHost_ = nullptr;
   TLabel* lbService_ = nullptr;
   TEdit* eService_ = nullptr;
+  TCheckBox* cbxReconnect_ = nullptr;
   TCheckBox* cbxXOnXOff_ = nullptr;
   TCheckBox* cbxRTSCTS_ = nullptr;
   TCheckBox* cbxDTRDSR_ = nullptr;

@@ -8,6 +8,9 @@
 #include "com/apartment.h"
 #include "com/classfactory.h"
 #include "com/safearray.h"
+#include "vcl/forms.h"
+#include "vcl/stdctrls.h"
+#include "vcl/testing/recording_presenter.h"
 
 namespace connector::test {
 
@@ -146,6 +149,35 @@ ComPtr<IVornic> CreateVornic() {
                                 control.ReceiveVoid());
   EXPECT_EQ(hr, S_OK) << HResultText(hr);
   return control;
+}
+
+namespace {
+
+// Shows the configuration dialog and hands its reconnect switch to `use`; OK when `ok`.
+void WithReconnectSwitch(IVornic* control, bool ok, const std::function<void(TCheckBox&)>& use) {
+  TRecordingPresenter presenter;
+  presenter.OnShowModal = [&](TForm& form) {
+    auto* box = dynamic_cast<TCheckBox*>(form.FindComponent("cbxReconnect"));
+    EXPECT_NE(box, nullptr);
+    if (box != nullptr) {
+      use(*box);
+    }
+    return ok ? mrOk : mrCancel;
+  };
+  EXPECT_EQ(control->Configure(), S_OK);
+  EXPECT_EQ(presenter.ModalForms, std::vector<std::string>{"VornicConfigDialog"});
+}
+
+}  // namespace
+
+void SetReconnect(IVornic* control, bool on) {
+  WithReconnectSwitch(control, true, [on](TCheckBox& box) { box.SetChecked(on); });
+}
+
+bool ReconnectShown(IVornic* control) {
+  bool shown = false;
+  WithReconnectSwitch(control, false, [&](TCheckBox& box) { shown = box.Checked(); });
+  return shown;
 }
 
 DISPID IdOf(IDispatch* control, const char16_t* name) {

@@ -73,6 +73,10 @@ class TAdvise {
 
 // A new control from the class registry of the build.
 ComPtr<IVornic> CreateVornic();
+// Turns the control's reconnecting on or off, as a user does in its configuration dialog,
+// and reads the switch back from there.
+void SetReconnect(IVornic* control, bool on);
+bool ReconnectShown(IVornic* control);
 
 // Property access by name through IDispatch.
 Variant GetProperty(IDispatch* control, const char16_t* name);

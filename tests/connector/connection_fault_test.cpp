@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <thread>
 
 #include "VORNIC2Lib_TLB/IVornic.h"
@@ -25,6 +26,17 @@ using Event = TRecordingEvents::TEvent;
 
 class LineFaultTest : public ::testing::Test {
  protected:
+  // Polls a condition the I/O thread brings about; false after a generous time.
+  static bool WaitUntil(const std::function<bool()>& done) {
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(1ms)) {
+      if (done()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   TConnectionOptions Options() {
     TConnectionOptions o;
     o.io = &io_;
@@ -44,19 +56,32 @@ TEST_F(LineFaultTest, InterruptedAndEmptyReadsAreRetried) {
   TConnection connection(events_, Options());
   connection.Open(settings_);
   pty_.Send("a");
-  std::this_thread::sleep_for(50ms);
+  // The three failed reads and the one that took "a", whatever the machine's load.
+  ASSERT_TRUE(WaitUntil([&] { return io_.Reads() >= 4 && connection.BytesAvailable() == 1; }));
   pty_.Send("bc");
-  std::string got;
-  for (int i = 0; i < 20 && got.size() < 3; ++i) {
-    got += connection.Read(3 - static_cast<LONG>(got.size()), 200);
-  }
-  EXPECT_EQ(got, "abc");
+  EXPECT_EQ(connection.Read(3, 10000), "abc");
   EXPECT_EQ(events_.Count(Event::Error), 0);
   EXPECT_TRUE(connection.IsOpen());
 }
 
-TEST_F(LineFaultTest, ReadErrorEndsTheConnectionOnce) {
+TEST_F(LineFaultTest, InputFlushedBetweenPollAndReadIsNoLoss) {
+  // ClearBuffers while data streams: the poll saw input, the flush took it, and the read
+  // finds nothing. The line did not hang up, so the link is as it was.
+  io_.ScriptRead({0, 0, true});
+  TConnection connection(events_, Options());
+  connection.Open(settings_);
+  pty_.Send("gone");
+  ASSERT_TRUE(WaitUntil([&] { return io_.Reads() >= 1; }));
+  pty_.Send("kept");
+  EXPECT_EQ(connection.Read(4, 10000), "kept");
+  EXPECT_EQ(events_.Count(Event::Error), 0);
+  EXPECT_EQ(events_.StatusCodes(), std::vector<LONG>{stOpened});
+  EXPECT_TRUE(connection.IsOpen());
+}
+
+TEST_F(LineFaultTest, ReadErrorEndsTheConnectionOnceWithReconnectingOff) {
   io_.ScriptRead({EIO});
+  settings_.reconnect = false;
   TConnection connection(events_, Options());
   connection.Open(settings_);
   pty_.Send("x");  // wakes the thread, whose read then fails

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <climits>
 #include <thread>
 
@@ -26,7 +27,7 @@ class SerialConnectionTest : public ::testing::Test {
  protected:
   void OpenPort() { connection_.Open(settings_); }
   // Waits until the connection holds `n` received bytes.
-  bool WaitAvailable(std::size_t n, std::chrono::milliseconds timeout = 2000ms) {
+  bool WaitAvailable(std::size_t n, std::chrono::milliseconds timeout = 10000ms) {
     auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
       if (connection_.BytesAvailable() >= n) {
@@ -154,7 +155,73 @@ TEST_F(SerialConnectionTest, ZeroTimeoutReturnsAtOnceWithWhatIsBuffered) {
 TEST_F(SerialConnectionTest, HugeCountDoesNotAllocateUpFront) {
   OpenPort();
   pty_.Send("abc");
+  ASSERT_TRUE(WaitAvailable(3));  // the I/O thread's pace is the machine's
   EXPECT_EQ(connection_.Read(INT_MAX, 100), "abc");
+}
+
+TEST_F(SerialConnectionTest, ReadOfMoreThanTheBufferHoldsReturnsOnceTheCountCame) {
+  std::string sent;
+  for (int i = 0; i < 40; ++i) {
+    sent += static_cast<char>('a' + i % 26);
+  }
+  const struct {
+    const char* name;
+    bool beforeTheRead;
+  } cases[] = {{"all there before the Read", true}, {"arriving during the Read", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPty pty;
+    TRecordingEvents events;
+    TConnectionOptions options;
+    options.bufferCapacity = 16;
+    TConnection small(events, options);
+    small.Open(test::SerialSettings(pty.SlavePath()));
+    std::thread device([&] {
+      if (!c.beforeTheRead) {
+        std::this_thread::sleep_for(50ms);
+      }
+      pty.Send(sent);
+    });
+    if (c.beforeTheRead) {
+      device.join();
+      ASSERT_TRUE(events.WaitForStatus(stRxOverflow));
+    }
+    auto start = Clock::now();
+    EXPECT_EQ(small.Read(40, 30000), sent);
+    EXPECT_LT(Clock::now() - start, 15s);  // not the time-out
+    if (device.joinable()) {
+      device.join();
+    }
+  }
+}
+
+TEST_F(SerialConnectionTest, HangUpWhileTheBufferIsFullIsReportedWithoutSpinning) {
+  const struct {
+    bool reconnect;
+    LONG status;
+  } cases[] = {{true, stLinkLost}, {false, stDeviceLost}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reconnect ? "reconnecting" : "not reconnecting");
+    TPty pty;
+    TRecordingEvents events;
+    TConnectionOptions options;
+    options.bufferCapacity = 16;
+    TConnection small(events, options);
+    TSettings s = test::SerialSettings(pty.SlavePath());
+    s.reconnect = c.reconnect;
+    small.Open(s);
+    pty.Send("0123456789abcdefghij");
+    ASSERT_TRUE(events.WaitForStatus(stRxOverflow));
+    // Nobody reads: the connection reads no more, yet the hang-up must come through.
+    pty.CloseMaster();
+    ASSERT_TRUE(events.WaitForStatus(c.status, 10s));
+    EXPECT_EQ(events.Count(Event::Error), 1);
+    auto cpu = test::ProcessCpuTime();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(test::ProcessCpuTime() - cpu, 100ms);
+    // What was received before stays readable.
+    EXPECT_EQ(small.Read(16, 0), "0123456789abcdef");
+  }
 }
 
 TEST_F(SerialConnectionTest, ReadRefusesBadArgumentsAndStates) {
@@ -281,7 +348,8 @@ TEST_F(SerialConnectionTest, StartListenChecksFramingAndStopListenWhileIdleSucce
   EXPECT_NO_THROW(connection_.StopListen());
 }
 
-TEST_F(SerialConnectionTest, VanishedDeviceWhileListeningEndsOnceWithoutSpinning) {
+TEST_F(SerialConnectionTest, VanishedDeviceWhileListeningEndsOnceWhenNotReconnecting) {
+  settings_.reconnect = false;
   test::TScriptedLineIo io;  // passes through, and counts the reads
   TRecordingEvents events;
   TConnectionOptions options;
@@ -321,7 +389,8 @@ TEST_F(SerialConnectionTest, VanishedDeviceWhileListeningEndsOnceWithoutSpinning
   EXPECT_NO_THROW(connection.Open(test::SerialSettings(next.SlavePath())));
 }
 
-TEST_F(SerialConnectionTest, VanishedDeviceMakesReadAndWriteFailClearly) {
+TEST_F(SerialConnectionTest, VanishedDeviceMakesReadAndWriteFailClearlyWhenNotReconnecting) {
+  settings_.reconnect = false;
   OpenPort();
   pty_.CloseMaster();
   ASSERT_TRUE(events_.WaitForClose());
@@ -355,6 +424,29 @@ TEST_F(SerialConnectionTest, FullBufferPausesReceptionWithoutLosingBytes) {
     got += part;
   }
   EXPECT_EQ(got, sent);
+}
+
+TEST_F(SerialConnectionTest, ClearBuffersWhileDataStreamsKeepsTheLink) {
+  OpenPort();
+  std::atomic<bool> stop{false};
+  std::thread device([&] {
+    while (!stop) {
+      pty_.Send("streaming data ");
+    }
+  });
+  for (auto end = Clock::now() + 300ms; Clock::now() < end;) {
+    connection_.ClearBuffers();
+  }
+  stop = true;
+  device.join();
+  EXPECT_EQ(events_.Count(Event::Error), 0);
+  EXPECT_EQ(events_.StatusCodes(), std::vector<LONG>{stOpened});
+  EXPECT_TRUE(connection_.IsOpen());
+  while (!connection_.Read(1 << 16, 100).empty()) {
+    // what was under way at the last clear
+  }
+  pty_.Send("after");
+  EXPECT_EQ(connection_.Read(5, 10000), "after");
 }
 
 TEST_F(SerialConnectionTest, ClearBuffersDiscardsWhatWaits) {

@@ -1,8 +1,10 @@
 // The connection over loopback TCP: as a client of a test listener, and as a server that a
 // test client connects to.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <thread>
@@ -11,6 +13,7 @@
 #include "connection.h"
 #include "fixtures.h"
 #include "status.h"
+#include "tcp.h"
 #include "tcp_transport.h"
 
 namespace connector {
@@ -59,13 +62,7 @@ TEST(TcpConnectTimeoutTest, ConnectGivesUpAtTheTimeout) {
   TLoopbackListener full(0);
   std::vector<TFd> fillers;
   for (int i = 0; i < 3; ++i) {
-    TFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(full.Port()));
-    (void)::connect(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
-    fillers.push_back(std::move(fd));
+    fillers.push_back(test::StartConnecting(full.Port()));
   }
   std::this_thread::sleep_for(50ms);
   TRecordingEvents events;
@@ -115,8 +112,9 @@ TEST_F(TcpClientTest, HostAndServiceAreCheckedAtOpen) {
   }
 }
 
-TEST_F(TcpClientTest, PeerCloseWhileListeningEndsOnce) {
+TEST_F(TcpClientTest, PeerCloseWhileListeningEndsOnceWhenNotReconnecting) {
   TSettings s = test::ClientSettings(listener_.Port());
+  s.reconnect = false;
   s.noOfBytes = 100;
   s.timeoutInfinite = true;
   connection_.Open(s);
@@ -137,8 +135,10 @@ TEST_F(TcpClientTest, PeerCloseWhileListeningEndsOnce) {
   EXPECT_EQ(events_.Events().size(), all.size());
 }
 
-TEST_F(TcpClientTest, ReadAfterPeerCloseStillGivesWhatArrived) {
-  connection_.Open(test::ClientSettings(listener_.Port()));
+TEST_F(TcpClientTest, ReadAfterPeerCloseStillGivesWhatArrivedWhenNotReconnecting) {
+  TSettings s = test::ClientSettings(listener_.Port());
+  s.reconnect = false;
+  connection_.Open(s);
   TFd peer = listener_.Accept();
   test::SendAll(peer.Get(), "OK\r\n");
   peer.Reset();
@@ -155,7 +155,9 @@ TEST_F(TcpClientTest, ModemCallsNeedASerialLine) {
 }
 
 TEST_F(TcpClientTest, WriteToAClosedPeerFailsWithoutSignal) {
-  connection_.Open(test::ClientSettings(listener_.Port()));
+  TSettings s = test::ClientSettings(listener_.Port());
+  s.reconnect = false;  // a new connection to the listener would take the writes
+  connection_.Open(s);
   TFd peer = listener_.Accept();
   ::shutdown(peer.Get(), SHUT_RDWR);
   peer.Reset();
@@ -207,7 +209,8 @@ TEST_F(TcpServerTest, ListensOnLoopbackAndTakesOnePeer) {
   EXPECT_FALSE(test::ConnectLoopback(port_).Valid());
 }
 
-TEST_F(TcpServerTest, PeerLeavingEndsTheConnection) {
+TEST_F(TcpServerTest, PeerLeavingEndsTheConnectionWhenNotReconnecting) {
+  settings_.reconnect = false;
   OpenServer();
   TFd peer = test::ConnectLoopback(port_);
   ASSERT_TRUE(events_.WaitForStatus(stPeerConnected));
@@ -242,6 +245,36 @@ TEST_F(TcpServerTest, CloseBeforeAnyPeerReleasesThePort) {
   EXPECT_FALSE(test::ConnectLoopback(port_).Valid());
   settings_.service = NarrowToWide(std::to_string(port_));
   EXPECT_NO_THROW(connection_.Open(settings_));  // the port can be taken again at once
+}
+
+TEST(TcpSocketTest, EverySocketIsNonBlockingNotInheritedAndSendsAtOnce) {
+  TFd listener = ListenTcp("", "0", "server");
+  const int port = LocalPort(listener.Get());
+  TFd client =
+      ConnectTcp(ResolveTcp("127.0.0.1", std::to_string(port), false, "client"), 5000, "client");
+  TFd peer;
+  for (int i = 0; i < 1000 && !peer.Valid(); ++i) {
+    peer = AcceptPeer(listener.Get(), "server");
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(peer.Valid());
+  const struct {
+    const char* name;
+    int fd;
+    bool sends;
+  } sockets[] = {{"listener", listener.Get(), false},
+                 {"client", client.Get(), true},
+                 {"peer", peer.Get(), true}};
+  for (const auto& s : sockets) {
+    EXPECT_NE(::fcntl(s.fd, F_GETFD) & FD_CLOEXEC, 0) << s.name;
+    EXPECT_NE(::fcntl(s.fd, F_GETFL) & O_NONBLOCK, 0) << s.name;
+    if (s.sends) {
+      int noDelay = 0;
+      socklen_t len = sizeof noDelay;
+      ASSERT_EQ(::getsockopt(s.fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);
+      EXPECT_NE(noDelay, 0) << s.name;
+    }
+  }
 }
 
 TEST(TcpIpv6Test, ClientAndServerOnIpv6Loopback) {

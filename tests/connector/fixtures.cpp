@@ -89,15 +89,17 @@ std::string TPty::Receive(std::size_t count, std::chrono::milliseconds timeout) 
 
 // ---- sockets ----------------------------------------------------------------------------
 
-TLoopbackListener::TLoopbackListener(int backlog) {
+TLoopbackListener::TLoopbackListener(int backlog, int port) {
   fd_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd_.Valid()) {
     Fail("socket");
   }
+  int one = 1;
+  ::setsockopt(fd_.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
+  a.sin_port = htons(static_cast<uint16_t>(port));
   if (::bind(fd_.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       ::listen(fd_.Get(), backlog) != 0) {
     Fail("bind/listen");
@@ -124,6 +126,16 @@ TFd ConnectLoopback(int port) {
   if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     return TFd();
   }
+  return fd;
+}
+
+TFd StartConnecting(int port) {
+  TFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  (void)::connect(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
   return fd;
 }
 
@@ -161,6 +173,7 @@ std::string ReceiveSome(int fd, std::size_t count, std::chrono::milliseconds tim
 // ---- TRecordingEvents -------------------------------------------------------------------
 
 void TRecordingEvents::Add(TEvent e) {
+  e.at = Clock::now();
   std::lock_guard lock(mutex_);
   events_.push_back(std::move(e));
   changed_.notify_all();
@@ -276,17 +289,27 @@ ssize_t TScriptedLineIo::Read(int fd, void* buffer, std::size_t size) {
   std::optional<TStep> step;
   {
     std::lock_guard lock(mutex_);
-    ++reads_count_;
     step = Next(reads_);
   }
-  if (step && step->err != 0) {
-    errno = step->err;
-    return -1;
+  ssize_t n = -1;
+  int err = step ? step->err : 0;
+  if (err == 0) {
+    if (step && step->limit != 0) {
+      size = std::min(size, step->limit);
+    }
+    if (step && step->flush) {
+      ::tcflush(fd, TCIFLUSH);
+    }
+    n = ::read(fd, buffer, size);
+    err = errno;
   }
-  if (step && step->limit != 0) {
-    size = std::min(size, step->limit);
+  {
+    // Counted once it returns, so that a test that waits for a read sees all it did.
+    std::lock_guard lock(mutex_);
+    ++reads_count_;
   }
-  return ::read(fd, buffer, size);
+  errno = err;
+  return n;
 }
 
 ssize_t TScriptedLineIo::DoWrite(bool socket, int fd, const void* data, std::size_t size) {
@@ -452,6 +475,42 @@ std::chrono::microseconds ProcessCpuTime() {
     return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
   };
   return us(u.ru_utime) + us(u.ru_stime);
+}
+
+namespace {
+
+std::vector<std::filesystem::path> EntriesOf(const char* folder) {
+  std::vector<std::filesystem::path> entries;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    entries.push_back(it->path());
+  }
+  return entries;
+}
+
+}  // namespace
+
+int ThreadCount() {
+  return static_cast<int>(EntriesOf("/proc/self/task").size());
+}
+
+std::set<std::string> OpenDescriptors() {
+  std::set<std::string> open;
+  for (const std::filesystem::path& fd : EntriesOf("/proc/self/fd")) {
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::read_symlink(fd, ec);
+    if (ec) {
+      continue;  // the descriptor of the listing itself is gone by now
+    }
+    // A device node that went away stays the same descriptor.
+    std::string name = target.string();
+    if (const std::string gone = " (deleted)"; name.ends_with(gone)) {
+      name.resize(name.size() - gone.size());
+    }
+    open.insert(fd.filename().string() + " -> " + name);
+  }
+  return open;
 }
 
 }  // namespace connector::test

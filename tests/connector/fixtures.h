@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class TPty {
   TPty();
   const std::string& SlavePath() const { return slavePath_; }
   int Master() const { return master_.Get(); }
+  // The test's own descriptor of the slave side, for asking the line's state.
+  int Slave() const { return slave_.Get(); }
   // Writes all bytes to the master side.
   void Send(std::string_view bytes);
   // Reads from the master side until `count` bytes came or the time-out ended.
@@ -59,10 +62,11 @@ class TPty {
   std::string slavePath_;
 };
 
-// A listening socket on 127.0.0.1 at a free port.
+// A listening socket on 127.0.0.1 at a free port, or at `port` (a server started again on
+// the port it had).
 class TLoopbackListener {
  public:
-  explicit TLoopbackListener(int backlog = 4);
+  explicit TLoopbackListener(int backlog = 4, int port = 0);
   int Port() const { return port_; }
   std::string Service() const { return std::to_string(port_); }
   // Waits for one connection.
@@ -76,6 +80,9 @@ class TLoopbackListener {
 
 // A client socket connected to 127.0.0.1:port.
 TFd ConnectLoopback(int port);
+// A connection to 127.0.0.1:port begun without waiting for its answer, to fill a
+// listener's queue.
+TFd StartConnecting(int port);
 void SendAll(int fd, std::string_view bytes);
 std::string ReceiveSome(int fd, std::size_t count, std::chrono::milliseconds timeout = 2000ms);
 
@@ -88,6 +95,7 @@ class TRecordingEvents final : public IConnectionEvents {
     std::vector<LONG> codes;
     HRESULT code = 0;
     std::string text;
+    std::chrono::steady_clock::time_point at{};  // when it was raised
   };
 
   void OnData(std::string bytes) override;
@@ -123,6 +131,8 @@ class TScriptedLineIo final : public ILineIo {
   struct TStep {
     int err = 0;            // fail with this errno
     std::size_t limit = 0;  // else take at most this many bytes (0: no limit)
+    // Discard the line's input first, as ClearBuffers between the poll and the read does.
+    bool flush = false;
   };
 
   ssize_t Read(int fd, void* buffer, std::size_t size) override;
@@ -143,7 +153,7 @@ class TScriptedLineIo final : public ILineIo {
   void SetInputLines(int lines);  // as if the far end changed CTS, DSR, RI or DCD
   void FailModemWait(int err);    // the next wait fails with this errno
   int OutputLines() const;
-  int Reads() const;
+  int Reads() const;  // the reads that have returned
   int Writes() const;
   std::vector<std::size_t> WriteSizes() const;
 
@@ -178,5 +188,10 @@ TSettings ServerSettings(int port);
 
 // CPU time the process has used, for checking that nothing spins.
 std::chrono::microseconds ProcessCpuTime();
+
+// The threads and the open descriptors of the process ("7 -> /dev/ptmx"), for checking
+// that nothing is left.
+int ThreadCount();
+std::set<std::string> OpenDescriptors();
 
 }  // namespace connector::test

@@ -1,5 +1,6 @@
 #include "serial_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -95,6 +96,20 @@ TEST(SerialPortTest, SecondOpenOfTheSamePortIsRefused) {
   EXPECT_NE(text.find("another program (or another connection of this one) has"), std::string::npos)
       << text;
   EXPECT_NE(text.find("COM7"), std::string::npos) << text;
+}
+
+TEST(SerialPortTest, AnOpenPortIsExclusiveNonBlockingAndNotInherited) {
+  TPty pty;
+  int exclusive = -1;
+  {
+    TSerialPort port = TSerialPort::Open(pty.SlavePath(), "", Line8N1(), SystemLineIo());
+    ASSERT_EQ(::ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);  // other opens fail with EBUSY (but root's)
+    EXPECT_NE(::fcntl(port.Fd(), F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(::fcntl(port.Fd(), F_GETFL) & O_NONBLOCK, 0);
+  }
+  ASSERT_EQ(::ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);  // a pty keeps it after the close unless it is cleared
 }
 
 TEST(SerialPortTest, PortIsFreeAgainAfterClose) {

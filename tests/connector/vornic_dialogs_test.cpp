@@ -56,6 +56,7 @@ TEST_F(VornicUiTest, ConfigureShowsEverySettingAndOkApplies) {
     EXPECT_EQ(Find<TEdit>(form, "eDelimiter").Text(), "\\x0d\\x0a");
     EXPECT_EQ(Find<TComboBox>(form, "cbIOType").ItemIndex(), 2);
     for (const char* name : {"cbIOType",
+                             "cbxReconnect",
                              "cbDevice",
                              "cbBaud",
                              "cbData",

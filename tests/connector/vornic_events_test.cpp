@@ -96,7 +96,8 @@ TEST_F(VornicEventsTest, DataBeforeStopListenAndCloseIsStillDelivered) {
   EXPECT_EQ(sink_->Count(E::OnClose), 0);
 }
 
-TEST_F(VornicEventsTest, VanishedDeviceGivesOneErrorStatusAndClose) {
+TEST_F(VornicEventsTest, VanishedDeviceGivesOneErrorStatusAndCloseWhenNotReconnecting) {
+  test::SetReconnect(control_.Get(), false);
   ASSERT_EQ(control_->Open(), S_OK);
   ASSERT_EQ(control_->StartListen(), S_OK);
   pty_.CloseMaster();

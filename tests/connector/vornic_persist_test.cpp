@@ -41,6 +41,17 @@ class VornicPersistTest : public ::testing::Test {
   ComPtr<IPersistStreamInit> persist_;
 };
 
+TEST_F(VornicPersistTest, TheReconnectSwitchIsNotStoredAndOutlivesALoad) {
+  EXPECT_TRUE(test::ReconnectShown(control_.Get()));  // on in a fresh control
+  TBlock on = Saved();
+  test::SetReconnect(control_.Get(), false);
+  EXPECT_EQ(Saved(), on);  // the block's layout has no place for it
+  ASSERT_EQ(persist_->Load(StreamOf(test::ShippedBlock()).Get()), S_OK);
+  EXPECT_FALSE(test::ReconnectShown(control_.Get()));
+  ASSERT_EQ(persist_->InitNew(), S_OK);
+  EXPECT_TRUE(test::ReconnectShown(control_.Get()));
+}
+
 TEST_F(VornicPersistTest, ShippedBlockLoadsReadsBackAndSavesByteExact) {
   // Start from other values, so that the load is seen.
   ASSERT_EQ(test::PutProperty(control_.Get(), u"Baud", Variant::FromText(u"115200")), S_OK);

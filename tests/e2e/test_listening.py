@@ -1,9 +1,11 @@
 """Listening: data from the device run on in the memo, a separator per data event and the
 control's status lines in the list, Stop Listen, and a device that goes away meanwhile."""
 
+import os
 import unittest
 
 from case import DemoTestCase
+from harness import Pty
 
 SEPARATOR = "- - - - - - - - -"
 
@@ -108,8 +110,60 @@ class ListeningTest(DemoTestCase):
         ui.wait_for(lambda: ui.button("Start Listen").enabled, "Start Listen to be enabled")
         self.close_and_expect_clean_exit()
 
-    def test_device_gone_while_listening(self):
+    def buttons(self):
+        return {c: self.ui.button(c).enabled
+                for c in ("Open", "Close", "Configuration", "About...", "Read", "Write",
+                          "Start Listen", "Stop Listen")}
+
+    def turn_reconnecting_off(self):
+        ui = self.ui
+        self.click("Configuration")
+        dialog = ui.wait_for(
+            lambda: [w for w in ui.top_levels() if w.name == "Vornic connector - configuration"],
+            "the configuration dialog")[0]
+        switch = dialog.find(role="check box", name="Reconnect when the link drops")
+        self.assertTrue(switch.checked, "reconnecting is on at first")
+        ui.click(switch)
+        ui.wait_for(lambda: not switch.checked, "the switch to go off")
+        ui.click(dialog.find(role="push button", name="OK"))
+        ui.wait_for(lambda: len(ui.top_levels()) == 1, "the dialog to close")
+
+    def test_device_replugged_while_listening(self):
+        # COM1 is a name that the test points at one pty after another, as udev points a
+        # /dev/serial/by-id link at an adapter that was plugged in again.
+        link = os.path.join(self.session.workdir, "ttyCOM1")
+        os.symlink(self.pty.path, link)
+        ui = self.start(com1=link)
+        self.open_connection()
+        self.start_listening()
+        buttons = self.buttons()
+        self.pty.write(b"before")
+        self.expect_memo(memo_line(b"before"))
+
+        os.remove(link)
+        self.pty.hang_up()
+        box = ui.wait_box()
+        self.assertEqual(box.title, "Warning")
+        self.assertTrue(box.text.startswith(f"The device COM1 ({link}) went away"), box.text)
+        self.assertIn("waits for the device to come back", box.text)
+        box.press()
+        ui.wait_for(self.status, "the loss in the list", until=lambda s: s[-1] == "COM1 gone")
+
+        replugged = Pty()
+        self.addCleanup(replugged.close)
+        os.symlink(replugged.path, link + ".new")
+        os.rename(link + ".new", link)
+        ui.wait_for(self.status, "the return in the list", until=lambda s: s[-1] == "COM1 back")
+        replugged.write(b"after")
+        self.expect_memo(memo_line(b"before") + memo_line(b"after"))
+        # No call was needed and nothing else was shown: the buttons are as they were.
+        self.assertEqual(self.buttons(), buttons)
+        self.assertEqual(ui.boxes(), [])
+        self.close_and_expect_clean_exit()
+
+    def test_device_gone_while_listening_without_reconnecting(self):
         ui = self.start()
+        self.turn_reconnecting_off()
         self.open_connection()
         self.start_listening()
         self.pty.write(b"last words")
@@ -119,6 +173,7 @@ class ListeningTest(DemoTestCase):
         box = ui.wait_box()
         self.assertEqual(box.title, "Warning")
         self.assertTrue(box.text.startswith(f"The device {subject} went away"), box.text)
+        self.assertIn("press Close and Open", box.text)
         box.press()
         ui.wait_for(self.status, "the status lines of the loss",
                     until=lambda s: s[-1] == "COM1 closed")
