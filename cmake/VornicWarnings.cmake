@@ -7,6 +7,9 @@ endif()
 if(VORNIC_SANITIZE)
   add_compile_options(-fsanitize=${VORNIC_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VORNIC_SANITIZE})
+  # The standard library checks its own preconditions too (an index past a string's end
+  # that still lies inside its buffer, front() of an empty vector), which no sanitizer sees.
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
 # Coverage feedback for the fuzz targets comes from every library they link.
