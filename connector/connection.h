@@ -40,7 +40,8 @@ class IConnectionEvents {
   virtual void OnStatus(std::vector<LONG> codes) = 0;
   // An error that no call returns: the line went away, or keystrokes cannot be typed.
   virtual void OnError(const TConnectorError& error) = 0;
-  // The connection ended without Close: the device went away or the peer closed.
+  // The connection ended without Close: the device went away or the peer closed, and
+  // reconnecting is off.
   virtual void OnClose() = 0;
 
  protected:

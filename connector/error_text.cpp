@@ -161,6 +161,17 @@ std::string ResolveReason(int gaiCode) {
          "the network's name service";
 }
 
+// How a lost link is told, before what happens next.
+std::string DeviceGone(const std::string& dev, int err) {
+  return "The device " + dev + " went away" +
+         (err != 0 ? " (" + ErrnoName(err) + ")" : std::string(" (it hung up)"));
+}
+
+std::string PeerGone(const std::string& conn, int err) {
+  return "The peer at " + conn + " closed the connection" +
+         (err != 0 ? " (" + ErrnoName(err) + ")" : std::string());
+}
+
 }  // namespace
 
 bool IsKnownKind(TErrorKind kind) {
@@ -341,23 +352,19 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
     case K::Thread:
       return "Could not start the reception for " + conn + ": " + because(err) + ".";
     case K::DeviceLost:
-      return "The device " + dev + " went away" +
-             (err != 0 ? " (" + ErrnoName(err) + ")" : std::string(" (it hung up)")) +
+      return DeviceGone(dev, err) +
              ": it was unplugged or its other end closed. Reconnecting is off, so the "
              "connection stays closed: reconnect the device, then press Close and Open.";
     case K::PeerClosed:
-      return "The peer at " + conn + " closed the connection" +
-             (err != 0 ? " (" + ErrnoName(err) + ")" : std::string()) +
+      return PeerGone(conn, err) +
              ". Reconnecting is off, so the connection stays closed: press Close, then Open to "
              "connect again.";
     case K::DeviceLostWaiting:
-      return "The device " + dev + " went away" +
-             (err != 0 ? " (" + ErrnoName(err) + ")" : std::string(" (it hung up)")) +
+      return DeviceGone(dev, err) +
              ". The connection stays open and waits for the device to come back, then opens "
              "it again by itself with the same settings. Close ends the waiting.";
     case K::PeerClosedWaiting:
-      return "The peer at " + conn + " closed the connection" +
-             (err != 0 ? " (" + ErrnoName(err) + ")" : std::string()) +
+      return PeerGone(conn, err) +
              ". The connection stays open and is made again by itself as soon as the peer is "
              "there. Close ends the waiting.";
     case K::LinkDown:
