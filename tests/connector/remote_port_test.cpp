@@ -152,7 +152,7 @@ TEST_F(LoopPortTest, TheServerTakesTheSettingsAndDtrAndRtsComeBackAsDsrAndCts) {
   s.rtsDefault = true;
   connection_.Open(s);
   const std::string expected =
-      "settings baud=57600 data=7 parity=E stop=1 xonxoff=1 rtscts=0 dtr=1 rts=1";
+      "settings baud=57600 data=7 parity=E stop=1 xonxoff=1 rtscts=0 dtr=1 rts=1 break=0";
   EXPECT_EQ(server_.WaitForSettings(expected), expected);
   EXPECT_EQ(connection_.ModemStatus() & 0xFF, VornicModemLine::CTS | VornicModemLine::DSR |
                                                   VornicModemLine::DCD | VornicModemLine::DTR |
@@ -182,6 +182,11 @@ TEST_F(LoopPortTest, TheServerTakesTheSettingsAndDtrAndRtsComeBackAsDsrAndCts) {
     }
   }
   EXPECT_EQ(lineCodes, expectedCodes);
+
+  // A break is on for its duration and off again.
+  connection_.SendBreak(50);
+  EXPECT_NE(server_.WaitForSettings("break=1").find("break=1"), std::string::npos);
+  EXPECT_NE(server_.WaitForSettings("break=0").find("break=0"), std::string::npos);
 
   // The loop port gives back what it is sent, IAC included.
   const std::string data(

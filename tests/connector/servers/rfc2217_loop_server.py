@@ -14,9 +14,10 @@ import serial.rfc2217
 
 
 def describe(port):
-    return "settings baud={} data={} parity={} stop={} xonxoff={} rtscts={} dtr={} rts={}".format(
-        port.baudrate, port.bytesize, port.parity, port.stopbits, int(port.xonxoff),
-        int(port.rtscts), int(port.dtr), int(port.rts))
+    return ("settings baud={} data={} parity={} stop={} xonxoff={} rtscts={} dtr={} rts={} "
+            "break={}").format(port.baudrate, port.bytesize, port.parity, port.stopbits,
+                               int(port.xonxoff), int(port.rtscts), int(port.dtr), int(port.rts),
+                               int(port.break_condition))
 
 
 class Writer:
@@ -54,11 +55,14 @@ def serve(conn, port):
             data = conn.recv(4096)
             if not data:
                 break
-            port.write(b"".join(manager.filter(data)))
-            now = describe(port)
-            if now != last:
-                print(now, flush=True)
-                last = now
+            # A byte at a time, so that each request's change is reported even when two
+            # requests arrive together.
+            for i in range(len(data)):
+                port.write(b"".join(manager.filter(data[i:i + 1])))
+                now = describe(port)
+                if now != last:
+                    print(now, flush=True)
+                    last = now
     except OSError:
         pass
     finally:
