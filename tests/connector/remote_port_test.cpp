@@ -134,6 +134,30 @@ TEST_F(Ser2netTest, TheLineSettingsReachThePtyAndUnansweredRequestsCostNoWait) {
   }
 }
 
+TEST_F(Ser2netTest, AServerStoppedAndStartedAgainIsReconnected) {
+  TSettings s = RemoteSettings(server_.Url());
+  s.useDelimiter = true;  // frames end with CR LF
+  connection_.Open(s);
+  connection_.StartListen(s);
+  pty_.Send("before\r\n");
+  ASSERT_TRUE(events_.WaitForData(1));
+  events_.Clear();
+
+  server_.Stop();
+  ASSERT_TRUE(events_.WaitForStatus(stLinkLost));
+  EXPECT_TRUE(connection_.IsOpen());
+  ASSERT_TRUE(server_.Start());
+  ASSERT_TRUE(events_.WaitForStatus(stLinkBack, 15s));
+  pty_.Send("after\r\n");
+  ASSERT_TRUE(events_.WaitForData(1));
+  EXPECT_EQ(events_.Frames(), std::vector<std::string>{"after"});
+  ASSERT_EQ(events_.Count(TRecordingEvents::TEvent::Error), 1);
+  EXPECT_EQ(events_.Events().front().kind, TRecordingEvents::TEvent::Error);
+  EXPECT_EQ(events_.StatusCodes(), (std::vector<LONG>{stLinkLost, stLinkBack}));
+  EXPECT_EQ(connection_.Write(5, 1000, "again"), 5);
+  EXPECT_EQ(pty_.Receive(5), "again");
+}
+
 class LoopPortTest : public ::testing::Test {
  protected:
   test::TLoopPortServer server_;
