@@ -20,7 +20,8 @@
 #include "qt/qt_backend.h"
 #include "qt/qt_image_peer.h"
 #include "qt/qt_standard_peers.h"
-#include "sample_form.h"
+#include "vcl/testing/sample_form.h"
+#include "widget_of.h"
 
 namespace {
 

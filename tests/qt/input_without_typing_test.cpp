@@ -17,7 +17,8 @@
 #include "qt/memo_view.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_text.h"
-#include "sample_form.h"
+#include "vcl/testing/sample_form.h"
+#include "widget_of.h"
 
 namespace {
 

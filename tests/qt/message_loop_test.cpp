@@ -12,8 +12,9 @@
 #include "com/apartment.h"
 #include "modal_helpers.h"
 #include "qt/qt_backend.h"
-#include "sample_form.h"
 #include "vcl/application.h"
+#include "vcl/testing/sample_form.h"
+#include "widget_of.h"
 
 namespace {
 

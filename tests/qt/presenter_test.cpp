@@ -10,9 +10,10 @@
 #include "qstring_printer.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_form_peer.h"
-#include "sample_form.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
+#include "vcl/testing/sample_form.h"
+#include "widget_of.h"
 
 namespace {
 

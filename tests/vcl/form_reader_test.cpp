@@ -10,10 +10,12 @@
 #include "vcl/lists.h"
 #include "vcl/memo.h"
 #include "vcl/stdctrls.h"
+#include "vcl/testing/sample_form.h"
 
 namespace {
 
-// A form class as later layers declare them: fields for the widgets, published handlers.
+// The smallest form class as later layers declare them, for the faults below: fields for
+// two widgets and published handlers. The good description is the shared sample form's.
 class TTestForm : public TForm {
   VCL_DECLARE_CLASS(TTestForm)
 
@@ -25,11 +27,9 @@ class TTestForm : public TForm {
   void btnOpenClick(TObject* Sender) {
     Clicks.push_back(dynamic_cast<TComponent*>(Sender)->Name());
   }
-  void FormCreate(TObject*) { CreatedWithButton = btnOpen != nullptr; }
   void TakesAnInt(TObject*, int) {}
 
   std::vector<std::string> Clicks;
-  bool CreatedWithButton = false;
 };
 
 const TClassInfo& TTestForm::StaticClass() {
@@ -38,7 +38,6 @@ const TClassInfo& TTestForm::StaticClass() {
     c.AddField("btnOpen", &TTestForm::btnOpen);
     c.AddField("meData", &TTestForm::meData);
     c.AddHandler("btnOpenClick", &TTestForm::btnOpenClick);
-    c.AddHandler("FormCreate", &TTestForm::FormCreate);
     c.AddHandler("TakesAnInt", &TTestForm::TakesAnInt);
     return c;
   }();
@@ -51,149 +50,54 @@ const bool kRegistered = [] {
   return true;
 }();
 
-constexpr const char* kGood = R"(// every kind of widget and value
-object Form1: TTestForm
-  Left = 238
-  Top = 176
-  Width = 546
-  Height = 514
-  Caption = 'Maker ' + 'Vornic ActiveX 2.2 Demo' +
-    ' - www.example.com'
-  Color = clBtnFace
-  Font.Charset = DEFAULT_CHARSET
-  Font.Color = clWindowText
-  Font.Height = -11
-  Font.Name = 'MS Sans Serif'
-  Font.Style = []
-  PixelsPerInch = 96
-  TextHeight = 13
-  OnCreate = FormCreate
-  object GroupBox1: TGroupBox
-    Left = 8
-    Top = 8
-    Width = 513
-    Height = 97
-    Caption = ' Open and Close the Device '
-    TabOrder = 1
-    object btnClose: TButton
-      Caption = 'Close'
-      TabOrder = 1
-      OnClick = btnOpenClick
-    end
-    object btnOpen: TButton
-      Left = 16
-      Top = 24
-      Width = 97
-      Height = 25
-      Caption = 'Open'
-      TabOrder = 0
-      OnClick = btnOpenClick
-    end
-    object Label1: TLabel
-      Caption = 'It''s quoted'#9'and tabbed'
-      Alignment = taCenter
-    end
-  end
-  object GroupBox2: TGroupBox
-    TabOrder = 0
-    object eBytes: TEdit
-      Text = '20'
-      MaxLength = $10
-    end
-    object cbPort: TComboBox
-      Style = csDropDownList
-      Items = ( 'COM1' 'COM2' )
-      ItemIndex = 1
-    end
-    object cbFlow: TCheckBox
-      Caption = 'RTS/CTS'
-      Checked = True
-    end
-  end
-  object meData: TMemo
-    Lines = (
-      'first'
-      'second' )
-    ReadOnly = True
-    ScrollBars = ssVertical
-    TabOrder = 2
-  end
-  object lbStatus: TListBox
-    ItemHeight = 13
-    Font.Charset = ANSI_CHARSET
-    Font.Height = -11
-    Font.Name = 'MS Sans Serif'
-    ParentFont = False
-    TabOrder = 3
-  end
-  object Image1: TImage
-    Picture = {
-      0200 0100
-      000000 FFFFFF 000000 000000 000000 000000 000000 000000
-      000000 000000 000000 000000 000000 000000 000000 000000
-      10
-    }
-  end
-end
-)";
-
 TEST(FormReader, ReadsEveryKindOfWidgetAndValue) {
   TComponent owner(nullptr);
-  TTestForm form(&owner);
-  ReadComponentFromText(kGood, form);
-  EXPECT_EQ(form.Name(), "Form1");
+  TSampleForm form(&owner);
+  ReadComponentFromText(SampleFormDescription(), form);
+  EXPECT_EQ(form.Name(), "SampleForm");
   EXPECT_EQ(form.BoundsRect(), (TBounds{238, 176, 546, 514}));
-  EXPECT_EQ(form.Caption(), "Maker Vornic ActiveX 2.2 Demo - www.example.com");
+  // String pieces joined with + across lines.
+  EXPECT_EQ(form.Caption(), "Sample - Vornic ActiveX 2.2 Demo");
   EXPECT_EQ(form.Font().Data(), TFontData{});
   ASSERT_NE(form.btnOpen, nullptr);
-  ASSERT_NE(form.meData, nullptr);
-  EXPECT_EQ(form.btnOpen->Parent(), form.FindComponent("GroupBox1"));
+  ASSERT_NE(form.meNotes, nullptr);
+  EXPECT_EQ(form.btnOpen->Parent(), form.GroupBox1);
   EXPECT_EQ(form.btnOpen->BoundsRect(), (TBounds{16, 24, 97, 25}));
-  EXPECT_EQ(dynamic_cast<TLabel*>(form.FindComponent("Label1"))->Caption(),
-            "It's quoted\tand tabbed");
-  EXPECT_EQ(form.meData->Text(), "first\nsecond\n");
-  EXPECT_TRUE(form.meData->ReadOnly());
-  auto* port = dynamic_cast<TComboBox*>(form.FindComponent("cbPort"));
-  EXPECT_EQ(port->Text(), "COM2");
-  EXPECT_TRUE(dynamic_cast<TCheckBox*>(form.FindComponent("cbFlow"))->Checked());
-  EXPECT_EQ(dynamic_cast<TEdit*>(form.FindComponent("eBytes"))->MaxLength(), 16);
-  auto* status = dynamic_cast<TListBox*>(form.FindComponent("lbStatus"));
-  EXPECT_FALSE(status->ParentFont());
-  EXPECT_EQ(status->Font().Charset(), ANSI_CHARSET);
-  const TBitmapData& picture = dynamic_cast<TImage*>(form.FindComponent("Image1"))->Picture();
+  EXPECT_EQ(form.eBytes->Left(), 288) << "written as $120";
+  EXPECT_EQ(form.GroupBox2->Caption(), " It's quoted\tand tabbed ");
+  EXPECT_EQ(form.meNotes->Text(), "first\nsecond\n");
+  EXPECT_TRUE(form.meNotes->ReadOnly());
+  EXPECT_EQ(form.cbPort->Text(), "COM2");
+  EXPECT_TRUE(form.cbFlow->Checked());
+  EXPECT_FALSE(form.lbStatus->ParentFont());
+  EXPECT_EQ(form.lbStatus->Font().Charset(), ANSI_CHARSET);
+  const TBitmapData& picture = form.Image1->Picture();
   EXPECT_EQ(picture.Width, 2);
   EXPECT_EQ(picture.Pixel(0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(picture.Pixel(1, 0), 0xFF000000u);
 
   // Tab orders were given before all siblings existed; they apply once all are read.
-  auto* group1 = dynamic_cast<TWinControl*>(form.FindComponent("GroupBox1"));
   EXPECT_EQ(form.btnOpen->TabOrder(), 0);
-  EXPECT_EQ(group1->TabOrder(), 1);
-  EXPECT_EQ(form.FindComponent("GroupBox2") != nullptr, true);
-  EXPECT_EQ(dynamic_cast<TWinControl*>(form.FindComponent("GroupBox2"))->TabOrder(), 0);
-  EXPECT_EQ(status->TabOrder(), 3);
+  EXPECT_EQ(form.btnClose->TabOrder(), 1);
+  EXPECT_EQ(form.GroupBox1->TabOrder(), 0);
+  EXPECT_EQ(form.GroupBox3->TabOrder(), 1);
+  EXPECT_EQ(form.GroupBox2->TabOrder(), 2);
+  EXPECT_EQ(form.lbStatus->TabOrder(), 1);
 
   // Events reach the root's handlers, with the right sender.
   form.btnOpen->Click();
-  dynamic_cast<TButton*>(form.FindComponent("btnClose"))->Click();
+  form.btnClose->Click();
   EXPECT_EQ(form.Clicks, (std::vector<std::string>{"btnOpen", "btnClose"}));
 }
 
-// A form whose class reads its own description, as the demo window does.
-class TSelfReadingForm : public TTestForm {
- public:
-  explicit TSelfReadingForm(TComponent* owner) : TTestForm(owner) {}
-  std::string_view WindowDescription() const override { return kGood; }
-};
-
 TEST(FormReader, AFormReadsItsDescriptionThenRunsOnCreate) {
   TComponent owner(nullptr);
-  auto* form = CreateComponent<TSelfReadingForm>(&owner);
+  auto* form = CreateComponent<TSampleForm>(&owner);
   EXPECT_TRUE(form->CreatedWithButton);
 }
 
 TEST(FormReader, CheckerAcceptsTheGoodDescription) {
-  EXPECT_NO_THROW(CheckWindowDescription(kGood));
+  EXPECT_NO_THROW(CheckWindowDescription(SampleFormDescription()));
 }
 
 struct TBadCase {

@@ -1,12 +1,12 @@
-// A form with every kind of control the backend draws, laid out like the demo window, and
-// helpers to reach the widgets the backend made for its controls.
+// A form for tests of the reader and of the backends: every kind of widget and every kind
+// of value a window description has, laid out like the demo window. It reads its own
+// description (SampleFormDescription()) when created with CreateComponent.
 #pragma once
 
-#include <QWidget>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "qt/qt_handles.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/lists.h"
@@ -26,6 +26,8 @@ class TSampleForm : public TForm {
   TEdit* eBytes = nullptr;
   TCheckBox* cbFlow = nullptr;
   TComboBox* cbPort = nullptr;
+  TGroupBox* GroupBox2 = nullptr;
+  TMemo* meNotes = nullptr;
   TGroupBox* GroupBox3 = nullptr;
   TMemo* meListenData = nullptr;
   TListBox* lbStatus = nullptr;
@@ -34,11 +36,11 @@ class TSampleForm : public TForm {
 
   void btnOpenClick(TObject* Sender);
   void btnCloseClick(TObject* Sender);
+  void FormCreate(TObject* Sender);
 
+  // The buttons clicked, by name; whether the widgets were there when OnCreate ran.
   std::vector<std::string> Clicks;
+  bool CreatedWithButton = false;
 };
 
-// The widget the backend made for a control; null when it has none.
-inline QWidget* WidgetOf(const TControl& control) {
-  return control.Peer() != nullptr ? QtWidgetOf(control.Peer()->Handle()) : nullptr;
-}
+std::string_view SampleFormDescription();

@@ -1,13 +1,17 @@
-#include "sample_form.h"
+#include "vcl/testing/sample_form.h"
+
+#include "vcl/classinfo.h"
 
 namespace {
 
-constexpr const char* kDescription = R"(object SampleForm: TSampleForm
+constexpr const char* kDescription = R"(// every kind of widget and value
+object SampleForm: TSampleForm
   Left = 238
   Top = 176
   Width = 546
   Height = 514
-  Caption = 'Sample - Vornic ActiveX 2.2 Demo'
+  Caption = 'Sample - ' +
+    'Vornic ActiveX 2.2 Demo'
   Color = clBtnFace
   Font.Charset = DEFAULT_CHARSET
   Font.Color = clWindowText
@@ -16,6 +20,7 @@ constexpr const char* kDescription = R"(object SampleForm: TSampleForm
   Font.Style = []
   PixelsPerInch = 96
   TextHeight = 13
+  OnCreate = FormCreate
   object GroupBox1: TGroupBox
     Left = 8
     Top = 8
@@ -23,15 +28,6 @@ constexpr const char* kDescription = R"(object SampleForm: TSampleForm
     Height = 97
     Caption = ' Open and Close the Device '
     TabOrder = 0
-    object btnOpen: TButton
-      Left = 16
-      Top = 24
-      Width = 97
-      Height = 25
-      Caption = 'Open'
-      TabOrder = 0
-      OnClick = btnOpenClick
-    end
     object btnClose: TButton
       Left = 16
       Top = 56
@@ -41,6 +37,15 @@ constexpr const char* kDescription = R"(object SampleForm: TSampleForm
       TabOrder = 1
       OnClick = btnCloseClick
     end
+    object btnOpen: TButton
+      Left = 16
+      Top = 24
+      Width = 97
+      Height = 25
+      Caption = 'Open'
+      TabOrder = 0
+      OnClick = btnOpenClick
+    end
     object Label1: TLabel
       Left = 128
       Top = 32
@@ -49,7 +54,7 @@ constexpr const char* kDescription = R"(object SampleForm: TSampleForm
       Caption = 'Opens the configured device'
     end
     object eBytes: TEdit
-      Left = 288
+      Left = $120
       Top = 26
       Width = 81
       Height = 21
@@ -74,6 +79,26 @@ constexpr const char* kDescription = R"(object SampleForm: TSampleForm
       Items = ( 'COM1' 'COM2' )
       ItemIndex = 1
       TabOrder = 4
+    end
+  end
+  object GroupBox2: TGroupBox
+    Left = 8
+    Top = 112
+    Width = 513
+    Height = 105
+    Caption = ' It''s quoted'#9'and tabbed '
+    TabOrder = 2
+    object meNotes: TMemo
+      Left = 16
+      Top = 24
+      Width = 481
+      Height = 65
+      Lines = (
+        'first'
+        'second' )
+      ReadOnly = True
+      ScrollBars = ssVertical
+      TabOrder = 0
     end
   end
   object GroupBox3: TGroupBox
@@ -139,6 +164,8 @@ const TClassInfo& TSampleForm::StaticClass() {
     c.AddField("eBytes", &TSampleForm::eBytes);
     c.AddField("cbFlow", &TSampleForm::cbFlow);
     c.AddField("cbPort", &TSampleForm::cbPort);
+    c.AddField("GroupBox2", &TSampleForm::GroupBox2);
+    c.AddField("meNotes", &TSampleForm::meNotes);
     c.AddField("GroupBox3", &TSampleForm::GroupBox3);
     c.AddField("meListenData", &TSampleForm::meListenData);
     c.AddField("lbStatus", &TSampleForm::lbStatus);
@@ -146,13 +173,24 @@ const TClassInfo& TSampleForm::StaticClass() {
     c.AddField("Label9", &TSampleForm::Label9);
     c.AddHandler("btnOpenClick", &TSampleForm::btnOpenClick);
     c.AddHandler("btnCloseClick", &TSampleForm::btnCloseClick);
+    c.AddHandler("FormCreate", &TSampleForm::FormCreate);
     return c;
   }();
   return info;
 }
 
-std::string_view TSampleForm::WindowDescription() const {
+// Known to the class registry, so that the build-time checker can make the root.
+const bool kRegistered = [] {
+  RegisterClass(TSampleForm::StaticClass());
+  return true;
+}();
+
+std::string_view SampleFormDescription() {
   return kDescription;
+}
+
+std::string_view TSampleForm::WindowDescription() const {
+  return SampleFormDescription();
 }
 
 void TSampleForm::btnOpenClick(TObject* Sender) {
@@ -161,4 +199,8 @@ void TSampleForm::btnOpenClick(TObject* Sender) {
 
 void TSampleForm::btnCloseClick(TObject* Sender) {
   Clicks.push_back(dynamic_cast<TComponent*>(Sender)->Name());
+}
+
+void TSampleForm::FormCreate(TObject*) {
+  CreatedWithButton = btnOpen != nullptr;
 }
