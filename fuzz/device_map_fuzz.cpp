@@ -1,5 +1,6 @@
-// The device map file: any content gives each COM name a target that is an absolute path
-// without surrounding blanks, or nothing, or is refused with the connector's own error.
+// The device map file: any content gives each COM name a target that is an absolute path or
+// a remote port's URL, without surrounding blanks, or nothing, or is refused with the
+// connector's own error.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -7,6 +8,7 @@
 
 #include "device_name.h"
 #include "error.h"
+#include "remote_url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
@@ -14,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream map(content);
     try {
       const std::string target = connector::FindInDeviceMap(map, name, "devices");
-      if (!target.empty() && (target.front() != '/' || target.back() == ' ' ||
+      const bool remote = connector::ParseRemoteUrl(target).has_value();
+      if (!target.empty() && ((!remote && target.front() != '/') || target.back() == ' ' ||
                               target.back() == '\t' || target.back() == '\r')) {
         std::abort();
       }
