@@ -48,24 +48,15 @@ HRESULT PutFrom(const VARIANT& v, TVornic& c, HRESULT (TVornic::*put)(VARIANT_BO
   return (c.*put)(v.boolVal);
 }
 
-template <class Slot>
-constexpr VARTYPE kTypeOf = VT_EMPTY;
-template <>
-constexpr VARTYPE kTypeOf<LONG> = VT_I4;
-template <>
-constexpr VARTYPE kTypeOf<BSTR> = VT_BSTR;
-template <>
-constexpr VARTYPE kTypeOf<VARIANT_BOOL> = VT_BOOL;
-
 namespace M = VornicMethodId;
 
 #define VORNIC_PROPERTY_GET(Name) \
   [](TVornic& c, VARIANT* v) { return GetInto(v, c, &TVornic::get_##Name); }
-#define VORNIC_SETTING_MEMBER(Name, id, Slot, ...)          \
-  {u"" #Name, id, kTypeOf<Slot>, VORNIC_PROPERTY_GET(Name), \
+#define VORNIC_SETTING_MEMBER(Name, id, Slot, ...)             \
+  {u"" #Name, id, kVarTypeOf<Slot>, VORNIC_PROPERTY_GET(Name), \
    [](TVornic& c, const VARIANT& v) { return PutFrom(v, c, &TVornic::put_##Name); }},
 #define VORNIC_STATE_MEMBER(Name, id, Slot) \
-  {u"" #Name, id, kTypeOf<Slot>, VORNIC_PROPERTY_GET(Name), nullptr},
+  {u"" #Name, id, kVarTypeOf<Slot>, VORNIC_PROPERTY_GET(Name), nullptr},
 
 constexpr TMember kProperties[] = {VORNIC_PROPERTIES(VORNIC_SETTING_MEMBER, VORNIC_STATE_MEMBER)};
 

@@ -80,6 +80,16 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 // DISP_E_OVERFLOW when the value does not fit.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, WORD flags, VARTYPE vt);
 
+// The VARTYPE that holds a value of the automation type T (LONG, BSTR, VARIANT_BOOL).
+template <class T>
+inline constexpr VARTYPE kVarTypeOf = VT_EMPTY;
+template <>
+inline constexpr VARTYPE kVarTypeOf<LONG> = VT_I4;
+template <>
+inline constexpr VARTYPE kVarTypeOf<BSTR> = VT_BSTR;
+template <>
+inline constexpr VARTYPE kVarTypeOf<VARIANT_BOOL> = VT_BOOL;
+
 // Owns one VARIANT and clears it at the end of its scope.
 class Variant {
  public:

@@ -179,13 +179,6 @@ std::string Shown(const Variant& v) {
   }
 }
 
-template <class Slot>
-constexpr VARTYPE kSlotType = VT_BSTR;
-template <>
-constexpr VARTYPE kSlotType<LONG> = VT_I4;
-template <>
-constexpr VARTYPE kSlotType<VARIANT_BOOL> = VT_BOOL;
-
 // Whatever a setter takes, Save writes and Load takes back into another control; what the
 // stored state could not hold the setter refuses, with the control's own error.
 TEST_F(VornicPersistTest, EveryValueASetterTakesSurvivesSaveThenLoad) {
@@ -197,7 +190,7 @@ TEST_F(VornicPersistTest, EveryValueASetterTakesSurvivesSaveThenLoad) {
     bool stored;
   };
 #define SETTING_ROW(Name, id, Slot, field, initial, fixed, stored, check) \
-  {u"" #Name, kSlotType<Slot>, stored},
+  {u"" #Name, kVarTypeOf<Slot>, stored},
 #define NOT_A_SETTING(...)
   const TProperty properties[] = {VORNIC_PROPERTIES(SETTING_ROW, NOT_A_SETTING)};
 #undef SETTING_ROW
