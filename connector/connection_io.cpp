@@ -29,11 +29,13 @@ LONG EndStatusOf(const TConnectorError& loss) {
   return loss.Kind() == TErrorKind::PeerClosed ? stPeerDisconnected : stDeviceLost;
 }
 
-// The error that reports a loss the connection waits out.
+// The error that reports a loss the connection waits out. A loss of another kind than a
+// device or peer gone (a remote port's server that broke its protocol) keeps its reason.
 TConnectorError WaitingFor(const TConnectorError& loss, const std::string& subject) {
-  return TConnectorError(loss.Kind() == TErrorKind::PeerClosed ? TErrorKind::PeerClosedWaiting
-                                                               : TErrorKind::DeviceLostWaiting,
-                         loss.Errno(), subject);
+  const bool peer = loss.Kind() == TErrorKind::PeerClosed;
+  const bool gone = peer || loss.Kind() == TErrorKind::DeviceLost;
+  return TConnectorError(peer ? TErrorKind::PeerClosedWaiting : TErrorKind::DeviceLostWaiting,
+                         loss.Errno(), subject, gone ? std::string() : loss.what());
 }
 
 void DrainWake(const pollfd& wake) {

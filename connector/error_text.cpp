@@ -360,7 +360,7 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
              ". Reconnecting is off, so the connection stays closed: press Close, then Open to "
              "connect again.";
     case K::DeviceLostWaiting:
-      return DeviceGone(dev, err) +
+      return (detail.empty() ? DeviceGone(dev, err) : with("")) +
              ". The connection stays open and waits for the device to come back, then opens "
              "it again by itself with the same settings. Close ends the waiting.";
     case K::PeerClosedWaiting:

@@ -254,5 +254,33 @@ TEST(RemoteBadServerTest, DataSentDuringTheHandshakeAreThereAfterOpen) {
   EXPECT_EQ(events.StatusCodes(), std::vector<LONG>{stOpened});  // the starting lines
 }
 
+TEST(RemoteBadServerTest, AProtocolFaultAfterOpenIsALossThatSaysWhatHappened) {
+  TScriptedServer server([](TScriptedServer& s) {
+    s.Send(kAgree);
+    s.ReadUntil(kLastRequest);
+    s.Send(kConfirm19200 + "ok");
+    s.ReadUntil("go");
+    s.Send(Bytes({255, 250, 44, 107, 255, 241}));  // a command inside a subnegotiation
+  });
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(RemoteSettings(server.Port(), 3000));
+  EXPECT_EQ(connection.Read(2, 2000), "ok");
+  connection.Write(2, 1000, "go");
+  ASSERT_TRUE(events.WaitForStatus(stLinkLost));
+  ASSERT_EQ(events.Count(TRecordingEvents::TEvent::Error), 1);
+  std::string text;
+  for (const TRecordingEvents::TEvent& e : events.Events()) {
+    if (e.kind == TRecordingEvents::TEvent::Error) {
+      text = e.text;
+    }
+  }
+  EXPECT_NE(text.find("broke the Telnet protocol: a subnegotiation of option 44 was cut short"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("waits for the device to come back"), std::string::npos) << text;
+  EXPECT_TRUE(connection.IsOpen());
+}
+
 }  // namespace
 }  // namespace connector
