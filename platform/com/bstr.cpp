@@ -1,5 +1,7 @@
 #include "bstr.h"
 
+#include "text.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -103,6 +105,18 @@ BString::BString(std::u16string_view text)
   if (text_ == nullptr) {
     throw std::bad_alloc();
   }
+}
+
+BString BString::FromNarrow(std::string_view narrow) {
+  const size_t units = WideLength(narrow);
+  BSTR text = units <= std::numeric_limits<UINT>::max()
+                  ? SysAllocStringLen(nullptr, static_cast<UINT>(units))
+                  : nullptr;
+  if (text == nullptr) {
+    throw std::bad_alloc();
+  }
+  NarrowToWideInto(narrow, text);
+  return Attach(text);
 }
 
 BString::BString(const BString& other)

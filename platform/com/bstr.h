@@ -41,6 +41,8 @@ class BString {
   }
   ~BString() { SysFreeString(text_); }
 
+  // The widgets' 8-bit text, converted (see com/text.h) straight into a new BSTR's storage.
+  static BString FromNarrow(std::string_view narrow);
   // Takes ownership of an allocated BSTR.
   static BString Attach(BSTR text) {
     BString s;

@@ -1,5 +1,9 @@
 #include "text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
@@ -8,7 +12,7 @@ bool IsContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
 }
 
-// Length and first payload bits of a UTF-8 sequence led by `lead`, or 0 when it leads none.
+// Length of a UTF-8 sequence led by `lead`, or 0 when it leads none.
 int SequenceLength(unsigned char lead) {
   if (lead < 0x80) {
     return 1;
@@ -46,73 +50,234 @@ long DecodeAt(std::string_view text, size_t pos, int length) {
   return cp;
 }
 
-void AppendUtf8Impl(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+// What the character at narrow[pos] (not ASCII) is: its code point, or -1 for a byte that
+// decodes to nothing, and how many bytes it takes.
+long DecodeOne(std::string_view narrow, size_t pos, size_t* taken) {
+  const int length = SequenceLength(static_cast<unsigned char>(narrow[pos]));
+  const long cp = length == 0 ? -1 : DecodeAt(narrow, pos, length);
+  *taken = cp < 0 ? 1 : static_cast<size_t>(length);
+  return cp;
+}
+
+// How many bytes from the start of `in` are ASCII.
+size_t AsciiRun(const char* in, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (const int high = _mm_movemask_epi8(block); high != 0) {
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    }
   }
+#endif
+  while (i < n && static_cast<unsigned char>(in[i]) < 0x80) {
+    ++i;
+  }
+  return i;
+}
+
+// Widens the ASCII at the start of `in` into `out`; returns how many bytes that was.
+size_t WidenAscii(const char* in, size_t n, char16_t* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (_mm_movemask_epi8(block) != 0) {
+      break;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(block, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(block, zero));
+  }
+#endif
+  for (; i < n && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
+    out[i] = static_cast<char16_t>(in[i]);
+  }
+  return i;
+}
+
+// How many code units from the start of `in` are ASCII.
+size_t AsciiUnits(const char16_t* in, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), zero)) != 0xFFFF) {
+      break;
+    }
+  }
+#endif
+  while (i < n && in[i] < 0x80) {
+    ++i;
+  }
+  return i;
+}
+
+// Narrows the ASCII code units at the start of `in` into `out`; returns how many.
+size_t NarrowAscii(const char16_t* in, size_t n, char* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+    const __m128i bits = _mm_and_si128(_mm_or_si128(a, b), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(bits, zero)) != 0xFFFF) {
+      break;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; i < n && in[i] < 0x80; ++i) {
+    out[i] = static_cast<char>(in[i]);
+  }
+  return i;
+}
+
+// What the code unit at wide[i] (not ASCII) stands for: a code point to encode, or a byte of
+// its own (set in *byte, and -1 returned); and how many units it takes.
+long CodePointAt(std::u16string_view wide, size_t i, size_t* taken, char* byte) {
+  const char16_t c = wide[i];
+  *taken = 1;
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+      wide[i + 1] <= 0xDFFF) {
+    *taken = 2;
+    return 0x10000 + ((static_cast<long>(c) - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+  }
+  if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+    *byte = static_cast<char>(c - kEscapeBase);
+    return -1;
+  }
+  if (c >= 0xD800 && c <= 0xDFFF) {
+    return 0xFFFD;
+  }
+  return c;
+}
+
+size_t Utf8Length(long cp) {
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+char* EncodeUtf8(char* out, char32_t cp) {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
 }
 
 }  // namespace
 
-std::u16string NarrowToWide(std::string_view narrow) {
-  std::u16string wide;
-  wide.reserve(narrow.size());
+size_t WideLength(std::string_view narrow) {
+  size_t units = 0;
   size_t pos = 0;
   while (pos < narrow.size()) {
-    auto lead = static_cast<unsigned char>(narrow[pos]);
-    int length = SequenceLength(lead);
-    long cp = length == 0 ? -1 : DecodeAt(narrow, pos, length);
-    if (cp < 0) {
-      wide += static_cast<char16_t>(kEscapeBase + lead);
-      ++pos;
-      continue;
+    const size_t ascii = AsciiRun(narrow.data() + pos, narrow.size() - pos);
+    units += ascii;
+    pos += ascii;
+    if (pos == narrow.size()) {
+      break;
     }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      wide += static_cast<char16_t>(0xD800 + (cp >> 10));
-      wide += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      wide += static_cast<char16_t>(cp);
-    }
-    pos += static_cast<size_t>(length);
+    size_t taken = 0;
+    units += DecodeOne(narrow, pos, &taken) >= 0x10000 ? 2 : 1;
+    pos += taken;
   }
+  return units;
+}
+
+char16_t* NarrowToWideInto(std::string_view narrow, char16_t* out) {
+  size_t pos = 0;
+  while (pos < narrow.size()) {
+    const size_t ascii = WidenAscii(narrow.data() + pos, narrow.size() - pos, out);
+    out += ascii;
+    pos += ascii;
+    if (pos == narrow.size()) {
+      break;
+    }
+    size_t taken = 0;
+    long cp = DecodeOne(narrow, pos, &taken);
+    if (cp < 0) {
+      *out++ = static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(narrow[pos]));
+    } else if (cp >= 0x10000) {
+      cp -= 0x10000;
+      *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      *out++ = static_cast<char16_t>(cp);
+    }
+    pos += taken;
+  }
+  return out;
+}
+
+std::u16string NarrowToWide(std::string_view narrow) {
+  std::u16string wide(WideLength(narrow), u'\0');
+  NarrowToWideInto(narrow, wide.data());
   return wide;
 }
 
-std::string WideToNarrow(std::u16string_view wide) {
-  std::string narrow;
-  narrow.reserve(wide.size());
-  for (size_t i = 0; i < wide.size(); ++i) {
-    char16_t c = wide[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-        wide[i + 1] <= 0xDFFF) {
-      char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
-                    (static_cast<char32_t>(wide[i + 1]) - 0xDC00);
-      AppendUtf8Impl(narrow, cp);
-      ++i;
-    } else if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
-      narrow += static_cast<char>(c - kEscapeBase);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      AppendUtf8Impl(narrow, U'\uFFFD');
-    } else {
-      AppendUtf8Impl(narrow, c);
+size_t NarrowLength(std::u16string_view wide) {
+  size_t bytes = 0;
+  size_t i = 0;
+  while (i < wide.size()) {
+    const size_t ascii = AsciiUnits(wide.data() + i, wide.size() - i);
+    bytes += ascii;
+    i += ascii;
+    if (i == wide.size()) {
+      break;
     }
+    size_t taken = 0;
+    char byte = 0;
+    const long cp = CodePointAt(wide, i, &taken, &byte);
+    bytes += cp < 0 ? 1 : Utf8Length(cp);
+    i += taken;
   }
+  return bytes;
+}
+
+char* WideToNarrowInto(std::u16string_view wide, char* out) {
+  size_t i = 0;
+  while (i < wide.size()) {
+    const size_t ascii = NarrowAscii(wide.data() + i, wide.size() - i, out);
+    out += ascii;
+    i += ascii;
+    if (i == wide.size()) {
+      break;
+    }
+    size_t taken = 0;
+    char byte = 0;
+    const long cp = CodePointAt(wide, i, &taken, &byte);
+    if (cp < 0) {
+      *out++ = byte;
+    } else {
+      out = EncodeUtf8(out, static_cast<char32_t>(cp));
+    }
+    i += taken;
+  }
+  return out;
+}
+
+std::string WideToNarrow(std::u16string_view wide) {
+  std::string narrow(NarrowLength(wide), '\0');
+  WideToNarrowInto(wide, narrow.data());
   return narrow;
 }
 
 void AppendUtf8(std::string& out, char32_t codePoint) {
-  AppendUtf8Impl(out, codePoint);
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(EncodeUtf8(bytes, codePoint) - bytes));
 }

@@ -2,13 +2,27 @@
 // of BSTRs. The 8-bit side is UTF-8, as it is for Qt 6 on Unix. A byte that is not part of
 // a valid UTF-8 sequence becomes a character of its own (U+DC80 + byte) and turns back into
 // the same byte, so received data survives both directions unchanged.
+//
+// Runs of ASCII, the usual case for data from a device, convert in blocks; the *Into forms
+// write straight into a buffer the caller sized, so a BSTR or a QString is filled without a
+// string in between.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 std::u16string NarrowToWide(std::string_view narrow);
 std::string WideToNarrow(std::u16string_view wide);
+
+// The code units NarrowToWide(narrow) has, and the conversion written to `out`, which has
+// room for that many; returns the end of what was written.
+std::size_t WideLength(std::string_view narrow);
+char16_t* NarrowToWideInto(std::string_view narrow, char16_t* out);
+
+// The bytes WideToNarrow(wide) has, and the conversion written to `out` likewise.
+std::size_t NarrowLength(std::u16string_view wide);
+char* WideToNarrowInto(std::u16string_view wide, char* out);
 
 // Appends the UTF-8 form of one code point (at most U+10FFFF).
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -4,8 +4,9 @@
 #include "qt/narrow_index.h"
 
 QString ToQt(std::string_view narrow) {
-  const std::u16string wide = NarrowToWide(narrow);
-  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+  QString text(static_cast<qsizetype>(WideLength(narrow)), Qt::Uninitialized);
+  NarrowToWideInto(narrow, reinterpret_cast<char16_t*>(text.data()));
+  return text;
 }
 
 std::string FromQt(const QString& text) {

@@ -99,4 +99,46 @@ TEST(Text, AHighSurrogateBeforeAnEscapeFormsAPair) {
   EXPECT_EQ(WideToNarrow(u"\xd800\xdc80"), "\xf0\x90\x82\x80");
 }
 
+// Long runs of ASCII convert in blocks; whatever breaks a run must come out the same at any
+// place in a block and at its edges, and the lengths must match the conversions.
+TEST(Text, ASpecialCharacterAnywhereInALongAsciiRunConvertsTheSame) {
+  const RoundTrip specials[] = {
+      {"two bytes", "\xc3\xa4", u"\u00e4"},
+      {"three bytes", "\xe2\x82\xac", u"\u20ac"},
+      {"four bytes", "\xf0\x9f\x98\x80", u"\U0001F600"},
+      {"undecodable byte", "\xff", u"\xdcff"},
+      {"cut sequence", "\xe2\x82", u"\xdce2\xdc82"},
+      {"nul", std::string(1, '\0'), std::u16string(1, u'\0')},
+      {"delete", "\x7f", u"\x7f"},
+  };
+  for (const RoundTrip& special : specials) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (std::size_t after : {0, 1, 7, 15, 16, 17, 33}) {
+        SCOPED_TRACE(std::string(special.name) + " after " + std::to_string(before) +
+                     " and before " + std::to_string(after) + " ASCII characters");
+        const std::string narrow =
+            std::string(before, 'a') + special.narrow + std::string(after, 'z');
+        const std::u16string wide =
+            std::u16string(before, u'a') + special.wide + std::u16string(after, u'z');
+        ASSERT_EQ(NarrowToWide(narrow), wide);
+        ASSERT_EQ(WideToNarrow(wide), narrow);
+        ASSERT_EQ(WideLength(narrow), wide.size());
+        ASSERT_EQ(NarrowLength(wide), narrow.size());
+      }
+    }
+  }
+}
+
+// The forms that write into the caller's buffer write exactly the length they announce.
+TEST(Text, ConversionsIntoABufferStopAtTheirLength) {
+  const std::string narrow = "x\xc3\xa4\xff" + std::string(50, 'q') + "\xf0\x9f\x98\x80";
+  const std::u16string wide = NarrowToWide(narrow);
+  std::u16string intoWide(WideLength(narrow) + 1, u'#');
+  EXPECT_EQ(NarrowToWideInto(narrow, intoWide.data()), intoWide.data() + wide.size());
+  EXPECT_EQ(intoWide, wide + u"#");
+  std::string intoNarrow(NarrowLength(wide) + 1, '#');
+  EXPECT_EQ(WideToNarrowInto(wide, intoNarrow.data()), intoNarrow.data() + narrow.size());
+  EXPECT_EQ(intoNarrow, narrow + "#");
+}
+
 }  // namespace
