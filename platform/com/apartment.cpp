@@ -22,6 +22,9 @@ struct TApartment::TQueue {
   // Taken from `posted` by a drain and not yet run. Owner thread only. A drain started
   // inside a posted call continues from here, which keeps the order first in, first out.
   std::deque<std::function<void()>> ready;
+  // When the drain running now gives way; max() outside a drain or without a slice.
+  // Owner thread only.
+  Clock::time_point sliceEnd = Clock::time_point::max();
 
   std::mutex handlerMutex;
   ExceptionHandler handler;  // guarded by handlerMutex
@@ -157,6 +160,19 @@ bool TApartment::Post(std::function<void()> call) {
 }
 
 HRESULT TApartment::Drain() {
+  return DrainUntil(Clock::time_point::max());
+}
+
+HRESULT TApartment::Drain(Clock::duration slice) {
+  return DrainUntil(Clock::now() + slice);
+}
+
+bool TApartment::SliceOver() const {
+  return IsOwnerThread() && queue_->sliceEnd != Clock::time_point::max() &&
+         Clock::now() >= queue_->sliceEnd;
+}
+
+HRESULT TApartment::DrainUntil(Clock::time_point sliceEnd) {
   if (!IsOwnerThread()) {
     return RPC_E_WRONG_THREAD;
   }
@@ -175,6 +191,9 @@ HRESULT TApartment::Drain() {
   if (budget == 0) {
     return S_FALSE;
   }
+  // A drain inside a call (a modal loop) keeps to its own slice, then the outer one's.
+  const Clock::time_point outerEnd = std::exchange(queue_->sliceEnd, sliceEnd);
+  bool gaveWay = false;
   // `ready` may shrink under us: a call may drain again, or uninitialise the apartment.
   for (; budget > 0 && !queue_->ready.empty(); --budget) {
     std::function<void()> call = std::move(queue_->ready.front());
@@ -183,6 +202,19 @@ HRESULT TApartment::Drain() {
       call();
     } catch (...) {
       HandleException(std::current_exception());
+    }
+    if (sliceEnd != Clock::time_point::max() && Clock::now() >= sliceEnd) {
+      gaveWay = true;
+      break;
+    }
+  }
+  queue_->sliceEnd = outerEnd;
+  if (gaveWay && !queue_->ready.empty()) {
+    // Readable again, so that the loop comes back for the rest after its other work.
+    std::lock_guard lock(queue_->mutex);
+    if (queue_->alive && !queue_->signalled) {
+      queue_->signalled = true;
+      SetWake(wakeFd_);
     }
   }
   return S_OK;

@@ -4,6 +4,7 @@
 // loop. This is how a device thread hands events to the window's thread.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ bool CoIsThreadSingleThreaded();
 class TApartment {
  public:
   using ExceptionHandler = std::function<void(std::exception_ptr)>;
+  using Clock = std::chrono::steady_clock;
 
   TApartment(const TApartment&) = delete;
   TApartment& operator=(const TApartment&) = delete;
@@ -51,8 +53,16 @@ class TApartment {
   // RPC_E_WRONG_THREAD on any other thread (nothing runs). An exception escaping a call goes
   // to the exception handler and the remaining calls still run.
   HRESULT Drain();
+  // The same, but it gives way once `slice` has passed (after the call running then): the
+  // calls not yet run keep their place at the head of the queue and the wake descriptor
+  // stays readable, so a message loop handles its input and painting and comes back.
+  HRESULT Drain(Clock::duration slice);
+  // Whether the slice of the drain running on this thread has passed; false outside a
+  // drain and in a drain without a slice. A call that hands over many events at once asks
+  // this to stop early and post the rest.
+  bool SliceOver() const;
 
-  // Readable while calls are waiting, unreadable once they have been taken by a drain. For a
+  // Readable while calls are waiting, unreadable once a drain has run them all. For a
   // message loop's socket notifier; only Drain reads it. Valid as long as this object lives.
   int WakeFd() const { return wakeFd_; }
 
@@ -76,6 +86,7 @@ class TApartment {
   static HRESULT Create(std::shared_ptr<TApartment>* out);
   void Shutdown();
   void HandleException(std::exception_ptr error);
+  HRESULT DrainUntil(Clock::time_point sliceEnd);
 
   const int wakeFd_;
   std::unique_ptr<TQueue> queue_;

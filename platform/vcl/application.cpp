@@ -3,12 +3,21 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "com/apartment.h"
 #include "vcl/dialogs.h"
 
 TApplication* Application = nullptr;
+
+namespace {
+
+// How long the loop runs posted calls before it looks at input, painting and accessibility
+// requests again: short enough that a click during a flood of events is answered at once.
+constexpr auto kPostedCallSlice = std::chrono::milliseconds(5);
+
+}  // namespace
 
 const TClassInfo& TApplication::StaticClass() {
   static const TClassInfo info = TClassInfo::Of<TApplication, TComponent>("TApplication");
@@ -48,7 +57,7 @@ void TApplication::WatchApartment() {
   if (backend == nullptr || backend == watchedBy_ || apartment_ == nullptr) {
     return;
   }
-  backend->WatchReadable(apartment_->WakeFd(), [this] { DrainPosts(); });
+  backend->WatchReadable(apartment_->WakeFd(), [this] { DrainPostsForASlice(); });
   watchedBy_ = backend;
 }
 
@@ -71,6 +80,12 @@ void TApplication::DrainPosts() {
   }
 }
 
+void TApplication::DrainPostsForASlice() {
+  if (apartment_ != nullptr) {
+    apartment_->Drain(kPostedCallSlice);
+  }
+}
+
 void TApplication::Run() {
   if (terminated_) {
     return;
@@ -87,7 +102,7 @@ void TApplication::Run() {
   }
   // Headless: only posted calls can happen, so wait for the apartment's wake descriptor.
   while (!terminated_ && apartment_ != nullptr) {
-    DrainPosts();
+    DrainPostsForASlice();
     if (terminated_) {
       break;
     }

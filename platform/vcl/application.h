@@ -51,9 +51,11 @@ class TApplication : public TComponent {
   TForm* MainForm() const { return mainForm_; }
 
   // Shows the main form and runs the message loop until Terminate (closing the main form
-  // terminates). Headless, it runs posted calls until one of them terminates.
+  // terminates). Headless, it runs posted calls until one of them terminates. The loop runs
+  // posted calls in slices of a few milliseconds, in order, with input, painting and
+  // accessibility requests handled between them.
   void Run();
-  // Handles waiting input and runs the posted calls that are waiting, then returns.
+  // Handles waiting input and runs all the posted calls that are waiting, then returns.
   void ProcessMessages();
   void Terminate();
   bool Terminated() const { return terminated_; }
@@ -75,6 +77,7 @@ class TApplication : public TComponent {
   void FormCreated(TForm* form);
   void FormFailed(TForm* form);
   void DrainPosts();
+  void DrainPostsForASlice();
   // Lets the installed backend's loop run the apartment's posted calls.
   void WatchApartment();
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -242,6 +243,50 @@ TEST_F(Apartment, DrainInsideACallKeepsTheOrder) {
   apartment_->Drain();
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d", "a-end"}));
   EXPECT_FALSE(apartment_->HasPending());
+}
+
+TEST_F(Apartment, ASlicedDrainGivesWayAndTheRestKeepsItsPlace) {
+  using namespace std::chrono_literals;
+  std::vector<std::string> order;
+  apartment_->Post([&] {
+    order.push_back("slow");
+    std::this_thread::sleep_for(3ms);  // longer than the slice
+  });
+  apartment_->Post([&] { order.push_back("b"); });
+  apartment_->Post([&] { order.push_back("c"); });
+  EXPECT_EQ(apartment_->Drain(1ms), S_OK);
+  EXPECT_EQ(order, (std::vector<std::string>{"slow"}));
+  EXPECT_TRUE(apartment_->HasPending());
+  EXPECT_TRUE(Readable(apartment_->WakeFd())) << "the loop must come back for the rest";
+  PostFromOtherThread([&] { order.push_back("later"); });
+  apartment_->Drain(1h);
+  EXPECT_EQ(order, (std::vector<std::string>{"slow", "b", "c", "later"}));
+  EXPECT_FALSE(apartment_->HasPending());
+  EXPECT_FALSE(Readable(apartment_->WakeFd()));
+}
+
+TEST_F(Apartment, SliceOverTellsACallThatItsDrainShouldGiveWay) {
+  using namespace std::chrono_literals;
+  std::vector<bool> seen;
+  auto look = [&] { seen.push_back(apartment_->SliceOver()); };
+  apartment_->Post(look);
+  apartment_->Drain(1h);
+  apartment_->Post([&] {
+    std::this_thread::sleep_for(2ms);
+    look();
+    // A drain inside the call has no slice of its own; the outer one's comes back after it.
+    apartment_->Post(look);
+    apartment_->Drain();
+    look();
+  });
+  apartment_->Drain(1ms);
+  apartment_->Post([&] {
+    std::this_thread::sleep_for(2ms);
+    look();
+  });
+  apartment_->Drain();
+  look();
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false, true, false, false}));
 }
 
 TEST_F(Apartment, PostsAfterUninitialiseAreDropped) {

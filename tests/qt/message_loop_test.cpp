@@ -2,6 +2,7 @@
 // thread, between input events, from Qt's own loop.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +96,63 @@ TEST_F(QtMessageLoop, APostWaitsUntilTheInputEventBeingHandledIsDone) {
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_TRUE(ran);
+}
+
+// A flood of posted calls, each as slow as a data event's handler can be, does not hold up
+// a click that comes meanwhile: the loop gives way after a slice, handles the click, and
+// goes on with the flood in its order.
+TEST_F(QtMessageLoop, AClickDuringAFloodOfPostsWaitsAtMostASlice) {
+  TComponent owner(nullptr);
+  auto* form = CreateComponent<TSampleForm>(&owner);
+  form->Show();
+  QWidget* button = WidgetOf(*form->btnOpen);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(button->window()));
+  constexpr int kFlood = 1000;
+  std::vector<int> order;
+  int ranWhenQueued = -1;
+  int ranWhenClicked = -1;
+  form->btnOpen->OnClick = [&](TObject*) {
+    ranWhenClicked = static_cast<int>(order.size());
+    Application->Terminate();
+  };
+  auto queueClick = [button] {
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QCoreApplication::postEvent(
+          button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier));
+    }
+  };
+  std::thread poster([&] {
+    for (int i = 0; i < kFlood; ++i) {
+      apartment_->Post([&, i] {
+        order.push_back(i);
+        if (i == 0) {
+          // The user clicks while the whole flood is waiting.
+          queueClick();
+          ranWhenQueued = static_cast<int>(order.size());
+        }
+        if (ranWhenClicked < 0) {
+          std::this_thread::sleep_for(1ms);
+        }
+      });
+    }
+  });
+  poster.join();
+  ArmWatchdog();
+  application_.Run();
+  EXPECT_FALSE(watchdogFired_) << "the click was never handled";
+  ASSERT_GE(ranWhenClicked, ranWhenQueued);
+  // A slice of 5 ms holds about 6 of these calls; the click may also wait for the slice of
+  // the loop's next turn.
+  EXPECT_LE(ranWhenClicked - ranWhenQueued, 20)
+      << "the click waited for " << ranWhenClicked - ranWhenQueued << " posted calls";
+  application_.ProcessMessages();
+  ASSERT_EQ(order.size(), static_cast<size_t>(kFlood));
+  for (int i = 0; i < kFlood; ++i) {
+    ASSERT_EQ(order[static_cast<size_t>(i)], i);
+  }
 }
 
 TEST_F(QtMessageLoop, PostsKeepRunningWhileAModalBoxIsUp) {
