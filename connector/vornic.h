@@ -125,7 +125,7 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   HRESULT SetObjectRects(const RECT* position) override;
 
   // Owner thread: delivery of what the relay posted.
-  void DeliverData(const std::string& bytes);
+  void DeliverData(std::string_view bytes);
   void DeliverStatus(const std::vector<LONG>& codes);
   void DeliverError(HRESULT code, const std::string& text);
   void DeliverClose();
@@ -158,7 +158,8 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   HRESULT InvokeProperty(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result,
                          UINT* argErr);
   HRESULT InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* result, UINT* argErr);
-  void FireEvent(DISPID event, std::vector<Variant> args);
+  // Raises `event` at every sink; every event has one argument or none.
+  void FireEvent(DISPID event, Variant* argument = nullptr);
 
   // Applies settings that arrive all at once (a stored block, the dialog).
   HRESULT ReplaceSettings(const TSettings& next);

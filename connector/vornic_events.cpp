@@ -1,6 +1,6 @@
 // From the connection's threads to the owner's apartment, and from there to the sinks.
+#include "com/bstr.h"
 #include "com/safearray.h"
-#include "com/text.h"
 #include "vornic.h"
 
 namespace connector {
@@ -35,23 +35,20 @@ void TEventRelay::OnClose() {
   Post([](TVornic& c) { c.DeliverClose(); });
 }
 
-void TVornic::FireEvent(DISPID event, std::vector<Variant> args) {
+void TVornic::FireEvent(DISPID event, Variant* argument) {
   // A sink may release the control during its event.
   ComPtr<IVornic> keep(this);
-  std::vector<VARIANT> raw;
-  raw.reserve(args.size());
-  for (auto it = args.rbegin(); it != args.rend(); ++it) {
-    raw.push_back(*it->Get());  // shallow: `args` keeps owning the values
-  }
-  DISPPARAMS params{raw.data(), nullptr, static_cast<UINT>(raw.size()), 0};
+  DISPPARAMS params{argument != nullptr ? argument->Get() : nullptr, nullptr,
+                    argument != nullptr ? 1U : 0U, 0};
   events_->Fire(event, &params);
 }
 
-void TVornic::DeliverData(const std::string& bytes) {
+void TVornic::DeliverData(std::string_view bytes) {
   receivedBytes_ = static_cast<LONG>(bytes.size());
-  std::vector<Variant> args;
-  args.push_back(Variant::FromText(NarrowToWide(bytes)));
-  FireEvent(VornicEventId::OnData, std::move(args));
+  Variant data;
+  data.Get()->vt = VT_BSTR;
+  data.Get()->bstrVal = BString::FromNarrow(bytes).Detach();
+  FireEvent(VornicEventId::OnData, &data);
 }
 
 void TVornic::DeliverStatus(const std::vector<LONG>& codes) {
@@ -65,21 +62,18 @@ void TVornic::DeliverStatus(const std::vector<LONG>& codes) {
   Variant states;
   states.Get()->vt = VT_ARRAY | VT_I4;
   states.Get()->parray = array;
-  std::vector<Variant> args;
-  args.push_back(std::move(states));
-  FireEvent(VornicEventId::OnStatusChange, std::move(args));
+  FireEvent(VornicEventId::OnStatusChange, &states);
 }
 
 void TVornic::DeliverError(HRESULT code, const std::string& text) {
   lastError_ = code;
   errorTexts_[code] = text;
-  std::vector<Variant> args;
-  args.push_back(Variant::FromInt(code));
-  FireEvent(VornicEventId::OnError, std::move(args));
+  Variant hr = Variant::FromInt(code);
+  FireEvent(VornicEventId::OnError, &hr);
 }
 
 void TVornic::DeliverClose() {
-  FireEvent(VornicEventId::OnClose, {});
+  FireEvent(VornicEventId::OnClose);
 }
 
 }  // namespace connector

@@ -1,7 +1,9 @@
 #include "connpt.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -135,12 +137,14 @@ HRESULT TConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (dispatch == nullptr) {
     return CONNECT_E_CANNOTCONNECT;
   }
+  std::shared_ptr<const TSinkList> replaced;  // released after the lock
   std::lock_guard lock(mutex_);
   if (container_ == nullptr) {
     return CONNECT_E_ADVISELIMIT;
   }
   auto inUse = [this](DWORD c) {
-    return std::any_of(sinks_.begin(), sinks_.end(), [c](const TSink& s) { return s.cookie == c; });
+    return std::any_of(sinks_->begin(), sinks_->end(),
+                       [c](const TSink& s) { return s.cookie == c; });
   };
   // Cookies count up and skip 0 and any still held, so a stale cookie never names a new sink
   // until the count has gone all the way round.
@@ -149,7 +153,9 @@ HRESULT TConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
     ++next;
   } while (next == 0 || inUse(next));
   try {
-    sinks_.push_back(TSink{next, std::move(dispatch)});
+    auto grown = std::make_shared<TSinkList>(*sinks_);
+    grown->push_back(TSink{next, std::move(dispatch)});
+    replaced = std::exchange(sinks_, std::move(grown));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -159,15 +165,22 @@ HRESULT TConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
 }
 
 HRESULT TConnectionPoint::Unadvise(DWORD cookie) {
-  ComPtr<IDispatch> released;  // released after the lock, as it may call back
+  std::shared_ptr<const TSinkList> replaced;  // released after the lock, as it may call back
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(sinks_.begin(), sinks_.end(),
+  auto it = std::find_if(sinks_->begin(), sinks_->end(),
                          [cookie](const TSink& s) { return s.cookie == cookie; });
-  if (cookie == 0 || it == sinks_.end()) {
+  if (cookie == 0 || it == sinks_->end()) {
     return CONNECT_E_NOCONNECTION;
   }
-  released = std::move(it->sink);
-  sinks_.erase(it);
+  try {
+    auto shrunk = std::make_shared<TSinkList>();
+    shrunk->reserve(sinks_->size() - 1);
+    std::copy_if(sinks_->begin(), sinks_->end(), std::back_inserter(*shrunk),
+                 [cookie](const TSink& s) { return s.cookie != cookie; });
+    replaced = std::exchange(sinks_, std::move(shrunk));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 
@@ -178,8 +191,8 @@ HRESULT TConnectionPoint::EnumConnections(IEnumConnections** connections) {
   *connections = nullptr;
   try {
     auto entries = std::make_shared<std::vector<TEnumConnections::TEntry>>();
-    std::lock_guard lock(mutex_);
-    for (const TSink& s : sinks_) {
+    const std::shared_ptr<const TSinkList> sinks = SinkList();
+    for (const TSink& s : *sinks) {
       entries->push_back({ComPtr<IUnknown>(s.sink.Get()), s.cookie});
     }
     return CreateObjectAs<TEnumConnections>(
@@ -193,8 +206,9 @@ HRESULT TConnectionPoint::EnumConnections(IEnumConnections** connections) {
 HRESULT TConnectionPoint::Fire(DISPID event, DISPPARAMS* params) {
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   HRESULT first = S_OK;
-  for (const ComPtr<IDispatch>& sink : Sinks()) {
-    HRESULT hr = sink->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+  const std::shared_ptr<const TSinkList> sinks = SinkList();
+  for (const TSink& s : *sinks) {
+    HRESULT hr = s.sink->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
                               params != nullptr ? params : &none, nullptr, nullptr, nullptr);
     if (FAILED(hr) && SUCCEEDED(first)) {
       first = hr;
@@ -209,23 +223,31 @@ HRESULT TConnectionPoint::Fire(DISPID event, std::vector<VARIANT> args) {
   return Fire(event, &params);
 }
 
-std::vector<ComPtr<IDispatch>> TConnectionPoint::Sinks() const {
+const std::shared_ptr<const TConnectionPoint::TSinkList>& TConnectionPoint::EmptySinkList() {
+  static const std::shared_ptr<const TSinkList> none = std::make_shared<const TSinkList>();
+  return none;
+}
+
+std::shared_ptr<const TConnectionPoint::TSinkList> TConnectionPoint::SinkList() const {
   std::lock_guard lock(mutex_);
+  return sinks_;
+}
+
+std::vector<ComPtr<IDispatch>> TConnectionPoint::Sinks() const {
+  const std::shared_ptr<const TSinkList> list = SinkList();
   std::vector<ComPtr<IDispatch>> sinks;
-  sinks.reserve(sinks_.size());
-  for (const TSink& s : sinks_) {
+  for (const TSink& s : *list) {
     sinks.push_back(s.sink);
   }
   return sinks;
 }
 
 bool TConnectionPoint::HasSinks() const {
-  std::lock_guard lock(mutex_);
-  return !sinks_.empty();
+  return !SinkList()->empty();
 }
 
 void TConnectionPoint::Disconnect() {
-  std::vector<TSink> released;
+  std::shared_ptr<const TSinkList> released = EmptySinkList();
   std::lock_guard lock(mutex_);
   container_ = nullptr;
   released.swap(sinks_);

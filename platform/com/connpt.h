@@ -6,6 +6,7 @@
 // dispatch event interface, and TConnectionPoints the list a container keeps of them.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -111,11 +112,17 @@ class TConnectionPoint final : public TComObject<IConnectionPoint> {
     ComPtr<IDispatch> sink;
   };
 
+  using TSinkList = std::vector<TSink>;
+  // The list is replaced, never changed, so that an event takes it with a count and no
+  // copy, and keeps its sinks while one of them unadvises.
+  std::shared_ptr<const TSinkList> SinkList() const;
+  static const std::shared_ptr<const TSinkList>& EmptySinkList();
+
   const IID events_;
   mutable std::mutex mutex_;
   IConnectionPointContainer* container_;  // not counted; guarded by mutex_
-  std::vector<TSink> sinks_;              // guarded by mutex_
-  DWORD lastCookie_ = 0;                  // guarded by mutex_
+  std::shared_ptr<const TSinkList> sinks_ = EmptySinkList();  // guarded by mutex_
+  DWORD lastCookie_ = 0;                                       // guarded by mutex_
 };
 
 // The connection points of one container, for the container's IConnectionPointContainer
