@@ -209,7 +209,7 @@ HRESULT TConnectionPoint::Fire(DISPID event, DISPPARAMS* params) {
   const std::shared_ptr<const TSinkList> sinks = SinkList();
   for (const TSink& s : *sinks) {
     HRESULT hr = s.sink->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
-                              params != nullptr ? params : &none, nullptr, nullptr, nullptr);
+                                params != nullptr ? params : &none, nullptr, nullptr, nullptr);
     if (FAILED(hr) && SUCCEEDED(first)) {
       first = hr;
     }

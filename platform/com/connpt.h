@@ -120,9 +120,9 @@ class TConnectionPoint final : public TComObject<IConnectionPoint> {
 
   const IID events_;
   mutable std::mutex mutex_;
-  IConnectionPointContainer* container_;  // not counted; guarded by mutex_
+  IConnectionPointContainer* container_;                      // not counted; guarded by mutex_
   std::shared_ptr<const TSinkList> sinks_ = EmptySinkList();  // guarded by mutex_
-  DWORD lastCookie_ = 0;                                       // guarded by mutex_
+  DWORD lastCookie_ = 0;                                      // guarded by mutex_
 };
 
 // The connection points of one container, for the container's IConnectionPointContainer
