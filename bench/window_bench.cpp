@@ -398,17 +398,24 @@ int main(int argc, char** argv) {
   if (mode == "--child-start-plain") {
     return ChildStartPlain();
   }
+  // Either group alone: "start" or "flood".
+  const bool start = mode.empty() || mode == "start";
+  const bool flood = mode.empty() || mode == "flood";
   TReport report;
   const int repetitions = Repetitions();
-  try {
-    MeasureStart(report, repetitions);
-  } catch (const std::exception& e) {
-    report.Failed("window_start", e.what());
+  if (start) {
+    try {
+      MeasureStart(report, repetitions);
+    } catch (const std::exception& e) {
+      report.Failed("window_start", e.what());
+    }
   }
-  try {
-    MeasureFlood(report, repetitions);
-  } catch (const std::exception& e) {
-    report.Failed("window_flood", e.what());
+  if (flood) {
+    try {
+      MeasureFlood(report, repetitions);
+    } catch (const std::exception& e) {
+      report.Failed("window_flood", e.what());
+    }
   }
   return report.Finish();
 }

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <algorithm>
+#include <utility>
 
 #include "qt/accessible_factory.h"
 
@@ -31,6 +32,7 @@ TListBoxView::TListBoxView(QWidget* parent) : QAbstractScrollArea(parent) {
 void TListBoxView::SetItems(std::vector<QString> items) {
   items_ = std::move(items);
   itemIndex_ = -1;
+  followEnd_ = false;
   verticalScrollBar()->setValue(0);
   RowsChanged(0);
   if (QAccessible::isActive()) {
@@ -41,15 +43,14 @@ void TListBoxView::SetItems(std::vector<QString> items) {
 
 void TListBoxView::AddItem(QString item) {
   // A list that shows its last row follows new rows, as a log does; one that the user
-  // scrolled back stays where it is.
-  QScrollBar* bar = verticalScrollBar();
-  const bool following = bar->value() >= bar->maximum();
+  // scrolled back stays where it is. Rows added since the last settling do not count yet.
+  if (!rangeStale_) {
+    const QScrollBar* bar = verticalScrollBar();
+    followEnd_ = bar->value() >= bar->maximum();
+  }
   items_.push_back(std::move(item));
   const int row = Count() - 1;
   RowsChanged(row);
-  if (following) {
-    bar->setValue(bar->maximum());
-  }
   if (QAccessible::isActive()) {
     if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this)) {
       if (QAccessibleInterface* added = list->child(row)) {
@@ -109,10 +110,38 @@ void TListBoxView::DeleteItem(int index) {
 }
 
 void TListBoxView::RowsChanged(int from) {
-  UpdateScrollBar();
-  // Rows above the change look as they did.
-  if (from <= TopIndex() + VisibleRowCount()) {
+  rangeStale_ = true;
+  ScheduleSettle();
+  // Rows above the change look as they did; settling repaints by itself if it scrolls.
+  if (from <= verticalScrollBar()->value() + VisibleRowCount()) {
     viewport()->update();
+  }
+}
+
+void TListBoxView::ScheduleSettle() {
+  if (settleQueued_) {
+    return;
+  }
+  settleQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        settleQueued_ = false;
+        Settle();
+      },
+      Qt::QueuedConnection);
+}
+
+void TListBoxView::Settle() const {
+  if (!rangeStale_) {
+    return;
+  }
+  // Settling changes no row, only catches the scroll bar up with them.
+  auto* self = const_cast<TListBoxView*>(this);
+  self->UpdateScrollBar();
+  if (std::exchange(self->followEnd_, false)) {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
   }
 }
 
@@ -179,6 +208,7 @@ int TListBoxView::RowHeight() const {
 }
 
 int TListBoxView::TopIndex() const {
+  Settle();
   return verticalScrollBar()->value();
 }
 
@@ -206,6 +236,7 @@ void TListBoxView::EnsureVisible(int index) {
   if (index < 0) {
     return;
   }
+  Settle();
   const int top = TopIndex();
   const int visible = VisibleRowCount();
   if (index < top) {
@@ -216,11 +247,23 @@ void TListBoxView::EnsureVisible(int index) {
 }
 
 void TListBoxView::UpdateScrollBar() {
+  rangeStale_ = false;
   QScrollBar* bar = verticalScrollBar();
   const int visible = VisibleRowCount();
   bar->setRange(0, std::max(0, Count() - visible));
   bar->setPageStep(visible);
   bar->setSingleStep(1);
+}
+
+bool TListBoxView::event(QEvent* event) {
+  // Input acts on where the list stands.
+  Settle();
+  return QAbstractScrollArea::event(event);
+}
+
+bool TListBoxView::viewportEvent(QEvent* event) {
+  Settle();
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TListBoxView::paintEvent(QPaintEvent* event) {

@@ -48,6 +48,8 @@ class TListBoxView : public QAbstractScrollArea {
   void ItemSelected(int index);
 
  protected:
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -61,10 +63,17 @@ class TListBoxView : public QAbstractScrollArea {
  private:
   void UpdateScrollBar();
   void RowsChanged(int from);
+  // The scroll bar's range, and following new rows at the end, wait for Settle, which the
+  // loop runs once after a burst of rows; whatever reads the scroll position settles first.
+  void ScheduleSettle();
+  void Settle() const;
   void Pick(int index);
   void NotifySelection();
 
   std::vector<QString> items_;
   int itemIndex_ = -1;
   int itemHeight_ = 0;
+  bool rangeStale_ = false;
+  bool followEnd_ = false;  // the list showed its last row before the rows waiting to settle
+  bool settleQueued_ = false;
 };

@@ -71,17 +71,58 @@ void TMemoView::AppendText(QStringView text) {
 
 void TMemoView::Edit(qsizetype pos, qsizetype removed, QStringView inserted) {
   const qsizetype oldSize = Length();
-  const qsizetype firstVisible = FirstVisibleLine();
+  // Where the view stood; settling may move it, and then repaints by itself.
+  const qsizetype firstVisible = verticalScrollBar()->value();
   text_.Replace(pos, removed, inserted);
   narrow_.Update(Text(), pos, oldSize);
   anchor_ = std::min(anchor_, Length());
   caret_ = std::min(caret_, Length());
-  UpdateScrollBars();
+  rangesStale_ = true;
+  ScheduleSettle();
   // The lines above the one changed are as they were; repaint only when the change is in
   // sight.
   if (text_.LineOf(pos) <= firstVisible + VisibleLineCount() + 1) {
     viewport()->update();
   }
+}
+
+void TMemoView::ScheduleSettle() {
+  if (settleQueued_) {
+    return;
+  }
+  settleQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        settleQueued_ = false;
+        Settle();
+      },
+      Qt::QueuedConnection);
+}
+
+void TMemoView::Settle() const {
+  if (!rangesStale_ && !caretToShow_) {
+    return;
+  }
+  // Settling changes no content, only catches the scroll bars up with it.
+  auto* self = const_cast<TMemoView*>(this);
+  if (rangesStale_) {
+    self->UpdateScrollBars();
+  }
+  if (caretToShow_) {
+    self->caretToShow_ = false;
+    self->EnsureVisible(caret_);
+  }
+}
+
+void TMemoView::EnsureCaretVisible() {
+  caretToShow_ = true;
+  ScheduleSettle();
+}
+
+int TMemoView::HorizontalOffset() const {
+  Settle();
+  return horizontalScrollBar()->value();
 }
 
 void TMemoView::ReplaceSelection(QStringView inserted) {
@@ -170,6 +211,7 @@ void TMemoView::SetWordWrap(bool wrap) {
 }
 
 qsizetype TMemoView::FirstVisibleLine() const {
+  Settle();
   return verticalScrollBar()->value();
 }
 
@@ -190,6 +232,7 @@ qsizetype TMemoView::LineTop(qsizetype line) const {
 }
 
 void TMemoView::UpdateScrollBars() {
+  rangesStale_ = false;
   QScrollBar* vertical = verticalScrollBar();
   const qsizetype visible = VisibleLineCount();
   vertical->setRange(0, ToInt(text_.LineCount() - visible));
@@ -251,7 +294,7 @@ qsizetype TMemoView::PositionAt(QPointF point) const {
       FirstVisibleLine() +
           static_cast<qsizetype>(std::floor((point.y() - kMarginTop) / LineHeight())),
       0, text_.LineCount() - 1);
-  return PositionInLine(line, point.x() - kMarginX + horizontalScrollBar()->value());
+  return PositionInLine(line, point.x() - kMarginX + HorizontalOffset());
 }
 
 QRect TMemoView::CharacterRect(qsizetype pos) const {
@@ -264,12 +307,13 @@ QRect TMemoView::CharacterRect(qsizetype pos) const {
     const qsizetype next = pos + (Text()[pos].isHighSurrogate() ? 2 : 1);
     x1 = std::max(x1, CaretX(line, next));
   }
-  const int left = kMarginX - horizontalScrollBar()->value() + static_cast<int>(std::floor(x0));
+  const int left = kMarginX - HorizontalOffset() + static_cast<int>(std::floor(x0));
   return QRect(left, ToInt(LineTop(line)), std::max(1, static_cast<int>(std::ceil(x1 - x0))),
                LineHeight());
 }
 
 void TMemoView::EnsureVisible(qsizetype pos) {
+  Settle();
   pos = std::clamp<qsizetype>(pos, 0, Length());
   const qsizetype line = text_.LineOf(pos);
   const qsizetype first = FirstVisibleLine();
@@ -327,6 +371,12 @@ void TMemoView::RestartBlink() {
   }
 }
 
+bool TMemoView::viewportEvent(QEvent* event) {
+  // Mouse input and painting act on where the view stands.
+  Settle();
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
 void TMemoView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const QRect area = event->rect();
@@ -339,7 +389,7 @@ void TMemoView::paintEvent(QPaintEvent* event) {
   const qsizetype selStart = SelectionStart();
   const qsizetype selEnd = selStart + SelectionLength();
   const qsizetype caretLine = text_.LineOf(caret_);
-  const qreal left = kMarginX - horizontalScrollBar()->value();
+  const qreal left = kMarginX - HorizontalOffset();
   const int height = LineHeight();
   for (qsizetype line = first; line < last; ++line) {
     const qsizetype top = LineTop(line);

@@ -58,7 +58,9 @@ class TMemoView : public QAbstractScrollArea {
   // end); and the position nearest to a point of the viewport.
   QRect CharacterRect(qsizetype pos) const;
   qsizetype PositionAt(QPointF point) const;
-  void EnsureCaretVisible() { EnsureVisible(caret_); }
+  // Brings the caret into view at the loop's next turn (or before anything reads where
+  // the view stands), so that a burst of appends that each move the caret scrolls once.
+  void EnsureCaretVisible();
   void EnsureVisible(qsizetype pos);
 
  public slots:
@@ -75,6 +77,7 @@ class TMemoView : public QAbstractScrollArea {
 
  protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -96,6 +99,12 @@ class TMemoView : public QAbstractScrollArea {
   void Edit(qsizetype pos, qsizetype removed, QStringView inserted);
   void ReplaceSelection(QStringView inserted);
   void UpdateScrollBars();
+  // The scroll bars' ranges and the caret's scroll into view wait for Settle, which the
+  // loop runs once after a burst of changes; whatever reads the scroll position settles
+  // first, so no one sees them stale.
+  void ScheduleSettle();
+  void Settle() const;
+  int HorizontalOffset() const;
   // Moves the caret (keeping the anchor when extending) on the user's behalf.
   void MoveCaret(qsizetype pos, bool extend);
   void NotifyCaretMoved();
@@ -128,4 +137,7 @@ class TMemoView : public QAbstractScrollArea {
   QBasicTimer dragScrollTimer_;
   // The widest line seen when not wrapping, for the horizontal scroll bar.
   qreal widest_ = 0;
+  bool rangesStale_ = false;
+  bool caretToShow_ = false;
+  bool settleQueued_ = false;
 };

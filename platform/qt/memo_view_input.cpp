@@ -127,6 +127,8 @@ void TMemoView::SelectAll() {
 }
 
 bool TMemoView::event(QEvent* event) {
+  // Input acts on where the view stands.
+  Settle();
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys the memo handles itself win over the window's shortcuts.

@@ -41,6 +41,8 @@ TEST_F(ListBoxView, RowsKeepTheirTextAndOrder) {
   list_.SetItem(5000, "x");
   list_.DeleteItem(5000);
   EXPECT_EQ(list_.Count(), 2001);
+  // The scroll bar follows at the loop's next turn.
+  QCoreApplication::processEvents();
   EXPECT_EQ(list_.verticalScrollBar()->maximum(), 2001 - list_.VisibleRowCount());
   list_.Clear();
   EXPECT_EQ(list_.Count(), 0);
@@ -74,6 +76,26 @@ TEST_F(ListBoxView, AddedRowsStayInViewUnlessScrolledBack) {
   // Rows put in elsewhere do not move the view.
   list_.InsertItem(0, "first");
   EXPECT_EQ(list_.TopIndex(), 102 - visible);
+}
+
+// A burst of rows, as a flood of events brings them, costs the scroll bar one change at the
+// loop's next turn, and the list then shows its newest row; anything that asks where the
+// list stands meanwhile gets the settled answer.
+TEST_F(ListBoxView, ABurstOfRowsMovesTheScrollBarOnceAtTheNextTurn) {
+  QSignalSpy ranges(list_.verticalScrollBar(), &QAbstractSlider::rangeChanged);
+  for (int i = 0; i < 1000; ++i) {
+    list_.AddItem(QString::number(i));
+  }
+  EXPECT_EQ(ranges.count(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ranges.count(), 1);
+  const int visible = list_.VisibleRowCount();
+  EXPECT_EQ(list_.TopIndex(), 1000 - visible);
+  for (int i = 0; i < 10; ++i) {
+    list_.AddItem(QString::number(1000 + i));
+  }
+  EXPECT_EQ(list_.TopIndex(), 1010 - visible) << "a question settles at once";
+  EXPECT_EQ(ranges.count(), 2);
 }
 
 TEST_F(ListBoxView, ClickAndKeysPickRowsAndReportThem) {

@@ -119,6 +119,25 @@ TEST_F(MemoView, CaretAtTheEndScrollsTheNewestDataIntoView) {
   EXPECT_EQ(memo_.SelectionLength(), 0);
 }
 
+// A burst of data events, each appending and putting the caret after the new text as the
+// window does, costs the scroll bar one change at the loop's next turn, which then shows
+// the newest line.
+TEST_F(MemoView, ABurstOfAppendsMovesTheScrollBarOnceAtTheNextTurn) {
+  QSignalSpy ranges(memo_.verticalScrollBar(), &QAbstractSlider::rangeChanged);
+  QSignalSpy moves(memo_.verticalScrollBar(), &QAbstractSlider::valueChanged);
+  for (int i = 0; i < 1000; ++i) {
+    memo_.AppendText(u"(10/10) Bytes: 0123456789");
+    memo_.SetSelection(memo_.Length(), 0);
+  }
+  EXPECT_EQ(ranges.count(), 0);
+  EXPECT_EQ(moves.count(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ranges.count(), 1);
+  EXPECT_EQ(moves.count(), 1);
+  const qsizetype last = memo_.Lines().LineCount() - 1;
+  EXPECT_EQ(memo_.FirstVisibleLine(), last - memo_.VisibleLineCount() + 1);
+}
+
 TEST_F(MemoView, SelectionIsClampedAndNeverSplitsAPair) {
   memo_.SetText(QString::fromUtf16(u"a\U0001F600b"));
   memo_.SetSelection(2, 10);
