@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-std::size_t TNarrowIndex::BytesAt(QStringView text, qsizetype i) {
+namespace {
+
+// Bytes of the character starting at text[i]; 0 for the low half of a pair.
+inline std::size_t BytesAt(QStringView text, qsizetype i) {
   const char16_t c = text[i].unicode();
   if (c < 0x80) {
     return 1;
@@ -22,6 +25,8 @@ std::size_t TNarrowIndex::BytesAt(QStringView text, qsizetype i) {
   return 3;
 }
 
+}  // namespace
+
 void TNarrowIndex::Update(QStringView text, qsizetype from, qsizetype oldSize) {
   // The character before `from` may have been the high half of a pair that is now
   // complete or broken, so the count restarts one position earlier.
@@ -36,11 +41,14 @@ void TNarrowIndex::Update(QStringView text, qsizetype from, qsizetype oldSize) {
     i = static_cast<qsizetype>(block) * kBlock;
     bytes = marks_[block];
   }
-  for (; i < text.size(); ++i) {
+  while (i < text.size()) {
     if (i % kBlock == 0 && i / kBlock >= static_cast<qsizetype>(marks_.size())) {
       marks_.push_back(bytes);
     }
-    bytes += BytesAt(text, i);
+    const qsizetype blockEnd = std::min(text.size(), (i / kBlock + 1) * kBlock);
+    for (; i < blockEnd; ++i) {
+      bytes += BytesAt(text, i);
+    }
   }
   size_ = bytes;
 }

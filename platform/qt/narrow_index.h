@@ -27,9 +27,6 @@ class TNarrowIndex {
  private:
   static constexpr qsizetype kBlock = 256;
 
-  // Bytes of the character starting at text[i]; 0 for the low half of a pair.
-  static std::size_t BytesAt(QStringView text, qsizetype i);
-
   // marks_[k]: bytes before position k * kBlock.
   std::vector<std::size_t> marks_;
   std::size_t size_ = 0;

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
-namespace {
-
-constexpr qsizetype kNoSync = std::numeric_limits<qsizetype>::max();
-
-}  // namespace
 
 TWrappedText::TWrappedText(const ICharWidths& widths) : widths_(widths) {
+  for (char32_t c = 0; c < ascii_.size(); ++c) {
+    ascii_[c] = widths_.Advance(c);
+  }
   lines_.push_back(TLine{});
 }
 
@@ -29,7 +25,8 @@ void TWrappedText::Replace(qsizetype pos, qsizetype removed, QStringView inserte
   }
 
   if (append) {
-    WrapFrom(tail_, lines_.size() - 1, kNoSync, delta);
+    lines_.pop_back();
+    WrapToEnd(tail_);
     return;
   }
   // A line ends where a character overflowed it, and that character lies on the next line
@@ -52,9 +49,12 @@ void TWrappedText::SetWrapWidth(qreal width) {
 }
 
 void TWrappedText::Rewrap() {
+  for (char32_t c = 0; c < ascii_.size(); ++c) {
+    ascii_[c] = widths_.Advance(c);
+  }
   lines_.clear();
   widest_ = 0;
-  WrapFrom(TScan{}, 0, kNoSync, 0);
+  WrapToEnd(TScan{});
 }
 
 QStringView TWrappedText::LineText(qsizetype index) const {
@@ -79,8 +79,20 @@ TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
   qsizetype i = scan.At;
   qreal x = scan.X;
   qsizetype lastBreak = scan.LastBreak;
+  const QChar* chars = text_.constData();
   while (i < size) {
-    const QChar c = text_[i];
+    const QChar c = chars[i];
+    if (const char16_t u = c.unicode(); u > u' ' && u < ascii_.size()) {
+      // Printable ASCII: no break, no blank, no pair.
+      const qreal advance = ascii_[u];
+      if (wrap && x + advance > wrapWidth_ && i > start) {
+        const qsizetype end = lastBreak > start ? lastBreak : i;
+        return {{start, end - start}, end, false, wrapWidth_};
+      }
+      x += advance;
+      ++i;
+      continue;
+    }
     if (c == u'\n') {
       // A "\r" right before the "\n" belongs to the break.
       const qsizetype end = i > start && text_[i - 1] == u'\r' ? i - 1 : i;
@@ -117,6 +129,19 @@ TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
   scan.X = x;
   scan.LastBreak = lastBreak;
   return {{start, size - start}, size, true, x};
+}
+
+void TWrappedText::WrapToEnd(TScan scan) {
+  for (;;) {
+    const TNext next = WrapLine(scan);
+    lines_.push_back(next.Line);
+    widest_ = std::max(widest_, next.Width);
+    if (next.Last) {
+      tail_ = scan;
+      return;
+    }
+    scan = TScan{next.NextStart, next.NextStart, 0, -1};
+  }
 }
 
 void TWrappedText::WrapFrom(TScan scan, size_t firstOld, qsizetype syncFrom, qsizetype delta) {

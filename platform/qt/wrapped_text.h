@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <vector>
 
 // The advance of each character in the font the text is drawn with.
@@ -45,7 +46,7 @@ class TWrappedText {
   // 0 or less: lines break only at line breaks.
   void SetWrapWidth(qreal width);
   qreal WrapWidth() const { return wrapWidth_; }
-  // Wraps everything again, for a new font.
+  // Wraps everything again, for a new font: the widths are read again from here on.
   void Rewrap();
 
   // There is always at least one line; the last one ends at the end of the text.
@@ -79,11 +80,15 @@ class TWrappedText {
 
   // Wraps the line that scan stands in; for the last line, leaves scan at the text's end.
   TNext WrapLine(TScan& scan) const;
+  // Wraps from scan to the end, for lines that follow the last one kept.
+  void WrapToEnd(TScan scan);
   // Re-wraps from scan, dropping old lines from `firstOld` on, until a new line starts where
   // an old line, shifted by delta, started at or after `syncFrom`.
   void WrapFrom(TScan scan, size_t firstOld, qsizetype syncFrom, qsizetype delta);
 
   const ICharWidths& widths_;
+  // The advances of the printable ASCII characters, the bulk of device data, read once.
+  std::array<qreal, 128> ascii_{};
   QString text_;
   std::vector<TLine> lines_;
   qreal wrapWidth_ = 0;

@@ -32,13 +32,13 @@ void TForm1::btnStopListenClick(TObject* /*Sender*/) {
 
 void TForm1::VornicOnData(TObject* /*Sender*/, const WideString& Data) {
   const int received = Vornic2->GetReceivedBytes();
-  const WideString piece = WideString(u"(") + WideString(AnsiToWide(IntToStr(received))) +
-                           WideString(u"/") + WideString(AnsiToWide(IntToStr(Data.Length()))) +
-                           WideString(u") Bytes: ") + Data;
-  // Appending at the end gives the same text as storing the old text plus the piece back,
-  // since each crossing converts character by character.
+  // Each crossing converts character by character and the counts are ASCII, so the piece
+  // formed in 8 bits and appended at the end gives the same text as the memo's text and the
+  // piece joined in UTF-16 and stored back.
+  std::string piece = "(" + IntToStr(received) + "/" + IntToStr(Data.Length()) + ") Bytes: ";
+  piece += Data.ToAnsi();
   meListenData->SetSelStart(static_cast<int>(meListenData->Text().size()));
-  meListenData->SetSelText(piece.ToAnsi());
+  meListenData->SetSelText(piece);
   meListenData->SetSelStart(static_cast<int>(meListenData->Text().size()));
   meListenData->SetSelLength(0);
   lbStatus->Items().Add(kSeparatorLine);
