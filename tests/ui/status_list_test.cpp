@@ -69,12 +69,13 @@ TEST_P(StatusListTest, EveryStatusLineReadsWholeAndTheNewestIsInView) {
   }
   ASSERT_TRUE(vornic_->Script().Post(VornicEventId::OnStatusChange, {StatusArray(codes)}));
   application_.ProcessMessages();
-  // The scroll bar comes with the layout pass that the new rows asked for.
-  QCoreApplication::sendPostedEvents();
 
   TListBoxView& list = List();
   ASSERT_EQ(list.Count(), static_cast<int>(codes.size()));
-  ASSERT_TRUE(list.verticalScrollBar()->isVisible()) << "the list should need its scroll bar";
+  // The scroll bar comes with the layout passes that the new rows ask for at the loop's
+  // next turns.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.verticalScrollBar()->isVisible(); }, 2000))
+      << "the list should need its scroll bar";
   const QFontMetrics metrics(list.font());
   for (int row = 0; row < list.Count(); ++row) {
     EXPECT_LE(metrics.horizontalAdvance(list.Item(row)), list.TextRoom())
