@@ -26,7 +26,10 @@ int ToInt(qsizetype value) {
 }  // namespace
 
 TMemoView::TMemoView(QWidget* parent)
-    : QAbstractScrollArea(parent), widths_(font()), text_(widths_) {
+    : QAbstractScrollArea(parent),
+      widths_(font()),
+      text_(widths_),
+      lineHeight_(std::max(1, fontMetrics().lineSpacing())) {
   InstallAccessibleFactory();
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -220,7 +223,7 @@ qsizetype TMemoView::VisibleLineCount() const {
 }
 
 int TMemoView::LineHeight() const {
-  return std::max(1, fontMetrics().lineSpacing());
+  return lineHeight_;
 }
 
 qreal TMemoView::WrapWidthForViewport() const {
@@ -362,9 +365,10 @@ void TMemoView::NotifyCaretMoved() {
 }
 
 void TMemoView::RestartBlink() {
+  // Without focus there is no caret to show, and nothing to ask the style about.
   caretShown_ = hasFocus();
-  const int flash = QApplication::cursorFlashTime();
-  if (hasFocus() && flash > 0) {
+  const int flash = caretShown_ ? QApplication::cursorFlashTime() : 0;
+  if (flash > 0) {
     blinkTimer_.start(flash / 2, this);
   } else {
     blinkTimer_.stop();
@@ -429,6 +433,7 @@ void TMemoView::resizeEvent(QResizeEvent* event) {
 
 void TMemoView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
+    lineHeight_ = std::max(1, fontMetrics().lineSpacing());
     widths_.SetFont(font());
     text_.Rewrap();
     UpdateScrollBars();

@@ -124,6 +124,7 @@ class TMemoView : public QAbstractScrollArea {
   TFontCharWidths widths_;
   TWrappedText text_;
   TNarrowIndex narrow_;
+  int lineHeight_;  // of the font, measured when it is set
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;
   // The x the caret keeps while moving up and down, -1 when none.
