@@ -45,8 +45,7 @@ TControlRig::TControlRig()
   if (!apartment_) {
     throw std::runtime_error("the rig needs a single-threaded apartment");
   }
-  Check(control_->FindConnectionPoint(DIID_IVornicEvents, point_.Receive()),
-        "FindConnectionPoint");
+  Check(control_->FindConnectionPoint(DIID_IVornicEvents, point_.Receive()), "FindConnectionPoint");
   Check(point_->Advise(sink_->Identity(), &cookie_), "Advise");
 }
 

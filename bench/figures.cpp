@@ -78,8 +78,9 @@ int TReport::Finish() const {
     }
     const bool ok = f.atLeast ? f.value >= f.target : f.value <= f.target;
     met = met && ok;
-    std::printf("%s: %.3f (%s %.3g)%s%s%s\n", f.name.c_str(), f.value, f.atLeast ? ">=" : "<=",
-                f.target, ok ? "" : " MISSED", f.detail.empty() ? "" : "  ", f.detail.c_str());
+    std::printf("%s: %.3f (%s %.3g)%s%s%s\n", f.name.c_str(), f.value,
+                f.atLeast ? ">=" : "<=", f.target, ok ? "" : " MISSED",
+                f.detail.empty() ? "" : "  ", f.detail.c_str());
   }
   std::fflush(stdout);
   return met ? 0 : 1;

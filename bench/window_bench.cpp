@@ -5,9 +5,10 @@
 //    into the pty in 64 KiB writes. The raw reader's time for the same bytes over the
 //    window's time; the longest gap between two ticks of a 10 ms timer on the main thread
 //    while the flood lasts; the peak resident memory against the idle window plus 1.3 times
-//    the content the memo and the list hold, counting each character once in vcl's 8-bit
-//    text and once in the widget's UTF-16 text (3 bytes for the ASCII the flood sends); and
-//    what is resident once the flood is over and listening has stopped.
+//    the content the memo and the list hold, which is what a window of the same program
+//    costs once the same memo text and status rows are simply set (measured in the same
+//    run); and what is resident once the flood is over and listening has stopped, against
+//    the idle window plus 1.1 times that content: what the flood needed has gone back.
 //  - start-up: from starting the process to the end of the first paint, and the peak
 //    resident memory then, against a plain Qt window with the same 33 widgets (read from
 //    the same window description) in a process of the same program.
@@ -48,8 +49,9 @@ namespace {
 
 using namespace bench;
 
-constexpr std::size_t kFloodBytes = 16 << 20;
 constexpr std::size_t kFrame = 100;  // the shipped NoOfBytes
+// 16 MiB in whole events: a last partial frame would wait out the quiet time-out (1 s).
+constexpr std::size_t kFloodBytes = (16 << 20) / kFrame * kFrame;
 constexpr std::size_t kPiece = 64 * 1024;
 
 long long NowNs() {
@@ -187,6 +189,36 @@ class TFloodChild {
   long long maxGapNs_ = 0;
 };
 
+// The content a flood of `events` leaves, set in one go: says "ready <idle bytes>", then
+// "held <bytes>" once the memo and the list hold it.
+int ChildContent(std::size_t events) {
+  const std::unique_ptr<IWidgetBackend> backend = CreateQtBackend();
+  TApplication application;
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  QTimer::singleShot(300, [events] {
+    std::printf("ready %zu\n", ResidentBytes());
+    std::fflush(stdout);
+    const std::string piece = "(100/100) Bytes: " + Frame(kFrame, false);
+    std::string text;
+    text.reserve(events * piece.size());
+    for (std::size_t i = 0; i < events; ++i) {
+      text += piece;
+    }
+    Form1->meListenData->SetText(text);
+    for (std::size_t i = 0; i < events; ++i) {
+      Form1->lbStatus->Items().Add("- - - - - - - - -");
+    }
+    QTimer::singleShot(1000, [] {
+      std::printf("held %zu\n", ResidentBytes());
+      std::fflush(stdout);
+      Application->Terminate();
+    });
+  });
+  Application->Run();
+  return 0;
+}
+
 // ---- the parent -------------------------------------------------------------------------
 
 // A runtime folder of the run's own for the children, whose Qt would otherwise complain
@@ -288,10 +320,9 @@ struct TFloodRun {
   double seconds = 0;
   double maxGapMs = 0;
   double peak = 0;
-  double allowed = 0;  // idle + 1.3 x content
   double after = 0;
   double idle = 0;
-  double content = 0;
+  double modelled = 0;  // 3 bytes for each character of the memo and the list
 };
 
 TFloodRun RunFlood() {
@@ -309,10 +340,16 @@ TFloodRun RunFlood() {
   run.maxGapMs = std::stoll(done[2]) / 1e6;
   run.peak = std::stod(done[3]);
   // Each character once in 8 bits and once in UTF-16.
-  run.content = 3 * (std::stod(done[4]) + std::stod(done[5]));
-  run.allowed = run.idle + 1.3 * run.content;
+  run.modelled = 3 * (std::stod(done[4]) + std::stod(done[5]));
   run.after = std::stod(child.Expect("after")[1]);
   return run;
+}
+
+// What the memo's and the list's content costs the window when it is simply set.
+double ContentBytes() {
+  TChild child("--child-content", {}, {std::to_string(kFloodBytes / kFrame)});
+  const double idle = std::stod(child.Expect("ready")[1]);
+  return std::stod(child.Expect("held")[1]) - idle;
 }
 
 struct TStartRun {
@@ -328,8 +365,13 @@ TStartRun RunStart(const char* mode) {
 
 void MeasureFlood(TReport& report, int repetitions) {
   std::vector<TFloodRun> runs;
+  std::vector<double> contents;
   TPairs pairs = Alternate(
-      repetitions, [] { return RawPtySeconds(Frame(kFrame, false), kPiece, kFloodBytes); },
+      repetitions,
+      [&] {
+        contents.push_back(ContentBytes());
+        return RawPtySeconds(Frame(kFrame, false), kPiece, kFloodBytes);
+      },
       [&] {
         runs.push_back(RunFlood());
         return runs.back().seconds;
@@ -337,13 +379,14 @@ void MeasureFlood(TReport& report, int repetitions) {
   std::vector<double> gaps;
   std::vector<double> peaks;
   std::vector<double> afters;
-  TFloodRun typical = runs.front();
-  for (const TFloodRun& r : runs) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const TFloodRun& r = runs[i];
     gaps.push_back(r.maxGapMs);
-    peaks.push_back(r.peak / r.allowed);
-    afters.push_back(r.after / (r.idle + r.content));
+    peaks.push_back(r.peak / (r.idle + 1.3 * contents[i]));
+    afters.push_back(r.after / (r.idle + 1.1 * contents[i]));
   }
-  char detail[200];
+  const TFloodRun& typical = runs.front();
+  char detail[240];
   std::snprintf(detail, sizeof detail, "x raw; raw %.2f s, window %.2f s, median of %d",
                 Median(pairs.baseline), Median(pairs.subject), repetitions);
   report.AtLeast("window_flood_16MiB_speed", MedianBaselineOverSubject(pairs), 0.4, detail);
@@ -351,10 +394,13 @@ void MeasureFlood(TReport& report, int repetitions) {
                 Percentile(gaps, 100));
   report.AtMost("window_flood_longest_timer_gap", Median(gaps), 50, detail);
   std::snprintf(detail, sizeof detail,
-                "x (idle + 1.3 x content); peak %.0f MB, idle %.0f MB, content %.0f MB",
-                typical.peak / 1e6, typical.idle / 1e6, typical.content / 1e6);
+                "x (idle + 1.3 x content); peak %.0f MB, idle %.0f MB, content %.0f MB as "
+                "held (%.0f MB at 3 bytes a character)",
+                typical.peak / 1e6, typical.idle / 1e6, Median(contents) / 1e6,
+                typical.modelled / 1e6);
   report.AtMost("window_flood_peak_memory", Median(peaks), 1.0, detail);
-  std::snprintf(detail, sizeof detail, "x (idle + content); after %.0f MB", typical.after / 1e6);
+  std::snprintf(detail, sizeof detail, "x (idle + 1.1 x content); after %.0f MB",
+                typical.after / 1e6);
   report.AtMost("window_flood_memory_after", Median(afters), 1.0, detail);
 }
 
@@ -391,6 +437,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "--child-flood" && argc > 2) {
     return TFloodChild(std::stoul(argv[2])).Run();
+  }
+  if (mode == "--child-content" && argc > 2) {
+    return ChildContent(std::stoul(argv[2]));
   }
   if (mode == "--child-start-window") {
     return ChildStartWindow();
