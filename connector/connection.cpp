@@ -79,7 +79,7 @@ void TConnection::Close() {
     if (!lossError_) {
       std::vector<LONG> codes;
       if (std::string rest = TakeWaitingFrameLocked(&codes); !rest.empty()) {
-        HandOverLocked(std::move(rest));
+        HandOverLocked(rest);
       }
       codes.push_back(stClosed);
       events_.OnStatus(std::move(codes));
@@ -313,7 +313,7 @@ void TConnection::StopListen() {
     }
     std::vector<LONG> codes;
     if (std::string rest = TakeWaitingFrameLocked(&codes); !rest.empty()) {
-      HandOverLocked(std::move(rest));
+      HandOverLocked(rest);
     }
     keyboard_.reset();
     events_.OnStatus(std::move(codes));

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,14 +36,17 @@ namespace connector {
 
 class IConnectionEvents {
  public:
-  // A frame received while listening.
-  virtual void OnData(std::string bytes) = 0;
+  // A frame received while listening; the view is valid only during the call.
+  virtual void OnData(std::string_view frame) = 0;
   virtual void OnStatus(std::vector<LONG> codes) = 0;
   // An error that no call returns: the line went away, or keystrokes cannot be typed.
   virtual void OnError(const TConnectorError& error) = 0;
   // The connection ended without Close: the device went away or the peer closed, and
   // reconnecting is off.
   virtual void OnClose() = 0;
+  // Whether more frames are welcome. While not, the I/O thread reads nothing (the kernel
+  // holds the sender back) until ResumeReading.
+  virtual bool HasRoom() { return true; }
 
  protected:
   ~IConnectionEvents() = default;
@@ -83,6 +87,8 @@ class TConnection final : private ITransportEvents {
   void StartListen(const TSettings& settings);
   void StopListen();
   bool IsListening() const;
+  // The events sink has room again (see IConnectionEvents::HasRoom). Any thread.
+  void ResumeReading() { Wake(); }
 
   void ClearBuffers();
   std::size_t BytesAvailable() const;
@@ -114,8 +120,8 @@ class TConnection final : private ITransportEvents {
   void OnLineStatus(std::vector<LONG> codes) override;
 
   void HandleBytesLocked(std::string_view bytes, Clock::time_point now);
-  void HandOverLocked(std::string frame);
-  bool WantsInputLocked() const { return framer_.has_value() || !buffer_.Full(); }
+  void HandOverLocked(std::string_view frame);
+  bool WantsInputLocked() const { return framer_ ? events_.HasRoom() : !buffer_.Full(); }
   std::string TakeWaitingFrameLocked(std::vector<LONG>* codes);
 
   void StopThread();

@@ -195,7 +195,7 @@ void TConnection::ExpireFrame(std::optional<Clock::time_point> deadline) {
   std::lock_guard lock(mutex_);
   if (framer_) {
     if (auto frame = framer_->Expire(now)) {
-      HandOverLocked(std::move(*frame));
+      HandOverLocked(*frame);
     }
   }
 }
@@ -203,9 +203,8 @@ void TConnection::ExpireFrame(std::optional<Clock::time_point> deadline) {
 void TConnection::HandleBytesLocked(std::string_view bytes, Clock::time_point now) {
   if (framer_) {
     bool overflowed = false;
-    for (std::string& frame : framer_->Feed(bytes, now, &overflowed)) {
-      HandOverLocked(std::move(frame));
-    }
+    framer_->Feed(
+        bytes, now, [this](std::string_view frame) { HandOverLocked(frame); }, &overflowed);
     if (overflowed) {
       events_.OnStatus({stRxOverflow});
     }
@@ -217,19 +216,22 @@ void TConnection::HandleBytesLocked(std::string_view bytes, Clock::time_point no
   changed_.notify_all();
 }
 
-// Where a frame leaves the I/O side for the owner's. A bound on what waits undelivered
-// belongs here: at the bound, WantsInputLocked stops the reading.
-void TConnection::HandOverLocked(std::string frame) {
+// Where a frame leaves the I/O side for the owner's; the events sink bounds what waits
+// undelivered, and at its bound WantsInputLocked stops the reading.
+void TConnection::HandOverLocked(std::string_view frame) {
   if (keyboard_ && framer_) {
     const TFraming& f = framer_->Framing();
-    if (!keyboard_->Type(f.prefix + frame + f.postfix)) {
+    std::string typed = f.prefix;
+    typed += frame;
+    typed += f.postfix;
+    if (!keyboard_->Type(typed)) {
       int err = errno;
       const std::string name = keyboard_->Name();
       keyboard_.reset();
       events_.OnError(TConnectorError(TErrorKind::Keystrokes, err, name));
     }
   }
-  events_.OnData(std::move(frame));
+  events_.OnData(frame);
 }
 
 bool TConnection::Lose(const TConnectorError& loss) {
@@ -249,7 +251,7 @@ bool TConnection::Lose(const TConnectorError& loss) {
     // Listening goes on when the link is back; what came before the loss goes now.
     if (framer_) {
       if (std::string rest = framer_->Flush(); !rest.empty()) {
-        HandOverLocked(std::move(rest));
+        HandOverLocked(rest);
       }
     }
     waiting_ = true;
@@ -278,7 +280,7 @@ void TConnection::EndLink(const TConnectorError& loss) {
 void TConnection::EndLinkLocked(const TConnectorError& loss) {
   std::vector<LONG> codes;
   if (std::string rest = TakeWaitingFrameLocked(&codes); !rest.empty()) {
-    HandOverLocked(std::move(rest));
+    HandOverLocked(rest);
   }
   keyboard_.reset();
   lossError_ = loss;

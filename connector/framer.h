@@ -4,9 +4,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "settings.h"
 
@@ -15,14 +16,18 @@ namespace connector {
 class TFramer {
  public:
   using Clock = std::chrono::steady_clock;
+  // Receives each frame as it is cut; the view is valid only during the call.
+  using TFrameSink = std::function<void(std::string_view frame)>;
 
   explicit TFramer(TFraming framing, std::size_t capacity);
 
-  // Takes newly received bytes at time `now`; returns the frames they complete, in order.
+  // Takes newly received bytes at time `now` and hands the frames they complete to `sink`,
+  // in order. A frame that lies wholly in `bytes` is handed over from there, without a
+  // copy; only the start of a frame that the next bytes complete waits in the framer.
   // When the bytes waiting reach the capacity without completing a frame, they are handed
   // over as a frame of their own and `overflowed` is set.
-  std::vector<std::string> Feed(std::string_view bytes, Clock::time_point now,
-                                bool* overflowed = nullptr);
+  void Feed(std::string_view bytes, Clock::time_point now, const TFrameSink& sink,
+            bool* overflowed = nullptr);
   // When the quiet time-out ends, if bytes are waiting and the time-out is finite.
   std::optional<Clock::time_point> Deadline() const;
   // The waiting bytes if the quiet time-out has ended by `now`.
@@ -33,6 +38,14 @@ class TFramer {
   const TFraming& Framing() const { return framing_; }
 
  private:
+  // Completes the frame that waits with the first bytes of `bytes`, if they complete it;
+  // returns how many of them it took (all of them when the frame goes on waiting).
+  std::size_t CompletePending(std::string_view bytes, const TFrameSink& sink);
+  std::size_t CompletePendingAtDelimiter(std::string_view bytes, const TFrameSink& sink);
+  // Cuts the frames that lie wholly in `bytes` from `pos` on; keeps the rest waiting.
+  void CutFrom(std::string_view bytes, std::size_t pos, const TFrameSink& sink);
+  void KeepWaiting(std::string_view rest);
+
   TFraming framing_;
   std::size_t capacity_;
   std::string pending_;

@@ -20,6 +20,7 @@ TVornic::TVornic()
       relay_(apartment_, link_),
       connection_(relay_) {
   events_ = points_.Add(this, DIID_IVornicEvents);
+  relay_.SetRoomCallback([this] { connection_.ResumeReading(); });
 }
 
 TVornic::~TVornic() {

@@ -21,6 +21,7 @@
 #include "com/persist.h"
 #include "connection.h"
 #include "error.h"
+#include "hand_over.h"
 #include "settings.h"
 
 namespace connector {
@@ -28,8 +29,10 @@ namespace connector {
 class TVornic;
 class TInPlaceView;
 
-// Hands the connection's events to the owner's apartment. Each post holds only a weak
-// reference to the control, checked on the owner thread, so nothing posted outlives it.
+// Hands the connection's events to the owner's apartment through a bounded hand-over: a
+// posted call delivers what waits, in order, until the loop's slice is over, and posts
+// itself again while events are left. The posts hold only a weak reference to the
+// control, checked on the owner thread, so nothing posted outlives it.
 class TEventRelay final : public IConnectionEvents {
  public:
   struct TLink {
@@ -39,16 +42,30 @@ class TEventRelay final : public IConnectionEvents {
   TEventRelay(std::shared_ptr<TApartment> apartment, std::weak_ptr<TLink> link)
       : apartment_(std::move(apartment)), link_(std::move(link)) {}
 
-  void OnData(std::string bytes) override;
+  void OnData(std::string_view frame) override;
   void OnStatus(std::vector<LONG> codes) override;
   void OnError(const TConnectorError& error) override;
   void OnClose() override;
+  bool HasRoom() override;
+
+  // What runs on the owner thread once it has taken frames below half the bound.
+  void SetRoomCallback(std::function<void()> onRoom) {
+    handOver_.SetRoomCallback(std::move(onRoom));
+  }
+  // Owner thread: delivers what waits to the control, until the apartment's slice is over.
+  void Deliver(TVornic& control);
+
+  const THandOver& HandOver() const { return handOver_; }
 
  private:
-  void Post(std::function<void(TVornic&)> deliver);
+  void Signal(bool wasIdle);
+  void EnsurePosted();
+  void Post();
 
   std::shared_ptr<TApartment> apartment_;
   std::weak_ptr<TLink> link_;
+  THandOver handOver_;
+  bool posted_ = false;  // a delivery posted by the owner thread has not started yet
 };
 
 inline constexpr char16_t kVornicSource[] = u"Vornic connector";
@@ -125,9 +142,12 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   HRESULT SetObjectRects(const RECT* position) override;
 
   // Owner thread: delivery of what the relay posted.
+  void DeliverPending() {
+    relay_.Deliver(*this);
+  }
   void DeliverData(std::string_view bytes);
   void DeliverStatus(const std::vector<LONG>& codes);
-  void DeliverError(HRESULT code, const std::string& text);
+  void DeliverError(HRESULT code, std::string_view text);
   void DeliverClose();
 
   // The settings as they are, for the configuration dialog.

@@ -5,34 +5,86 @@
 
 namespace connector {
 
-void TEventRelay::Post(std::function<void(TVornic&)> deliver) {
+void TEventRelay::OnData(std::string_view frame) {
+  Signal(handOver_.PushData(frame));
+}
+
+void TEventRelay::OnStatus(std::vector<LONG> codes) {
+  Signal(handOver_.PushStatus(std::move(codes)));
+}
+
+void TEventRelay::OnError(const TConnectorError& error) {
+  Signal(handOver_.PushError(error.Code(), error.what()));
+}
+
+void TEventRelay::OnClose() {
+  Signal(handOver_.PushClose());
+}
+
+bool TEventRelay::HasRoom() {
+  // Without an apartment nothing is delivered, and nothing is kept either.
+  return !apartment_ || handOver_.HasRoom();
+}
+
+void TEventRelay::Signal(bool wasIdle) {
+  if (wasIdle) {
+    Post();
+  }
+}
+
+void TEventRelay::Post() {
   if (!apartment_) {
     return;
   }
-  apartment_->Post([link = link_, deliver = std::move(deliver)] {
+  apartment_->Post([link = link_] {
     // The control may be gone by the time the owner drains its queue.
     if (std::shared_ptr<TLink> alive = link.lock()) {
-      deliver(*alive->control);
+      alive->control->DeliverPending();
     }
   });
 }
 
-void TEventRelay::OnData(std::string bytes) {
-  Post([bytes = std::move(bytes)](TVornic& c) { c.DeliverData(bytes); });
+void TEventRelay::EnsurePosted() {
+  if (!posted_) {
+    posted_ = true;
+    Post();
+  }
 }
 
-void TEventRelay::OnStatus(std::vector<LONG> codes) {
-  Post([codes = std::move(codes)](TVornic& c) { c.DeliverStatus(codes); });
-}
-
-void TEventRelay::OnError(const TConnectorError& error) {
-  Post([code = error.Code(), text = std::string(error.what())](TVornic& c) {
-    c.DeliverError(code, text);
-  });
-}
-
-void TEventRelay::OnClose() {
-  Post([](TVornic& c) { c.DeliverClose(); });
+void TEventRelay::Deliver(TVornic& control) {
+  posted_ = false;
+  // A sink may release the control during an event; it goes once this call is done.
+  ComPtr<IVornic> keep(&control);
+  THandOver::TEvent event;
+  // The owner takes what waits at once and delivers that much at most, so that a drain
+  // without a slice (ProcessMessages) ends however fast events come.
+  while (handOver_.Next(&event)) {
+    // While events are left a delivery stays posted: the loop comes back for them after
+    // its slice, and a loop run inside a handler (a modal box) delivers them meanwhile.
+    if (handOver_.HasTaken()) {
+      EnsurePosted();
+    }
+    switch (event.kind) {
+      case THandOver::TKind::Data:
+        control.DeliverData(event.data);
+        break;
+      case THandOver::TKind::Status:
+        control.DeliverStatus(*event.codes);
+        break;
+      case THandOver::TKind::Error:
+        control.DeliverError(event.code, event.text);
+        break;
+      case THandOver::TKind::Close:
+        control.DeliverClose();
+        break;
+    }
+    if (!handOver_.HasTaken() || apartment_->SliceOver()) {
+      break;
+    }
+  }
+  if (!handOver_.Idle()) {
+    EnsurePosted();
+  }
 }
 
 void TVornic::FireEvent(DISPID event, Variant* argument) {
@@ -65,9 +117,9 @@ void TVornic::DeliverStatus(const std::vector<LONG>& codes) {
   FireEvent(VornicEventId::OnStatusChange, &states);
 }
 
-void TVornic::DeliverError(HRESULT code, const std::string& text) {
+void TVornic::DeliverError(HRESULT code, std::string_view text) {
   lastError_ = code;
-  errorTexts_[code] = text;
+  errorTexts_[code] = std::string(text);
   Variant hr = Variant::FromInt(code);
   FireEvent(VornicEventId::OnError, &hr);
 }

@@ -179,8 +179,8 @@ void TRecordingEvents::Add(TEvent e) {
   changed_.notify_all();
 }
 
-void TRecordingEvents::OnData(std::string bytes) {
-  Add({TEvent::Data, std::move(bytes), {}, 0, {}});
+void TRecordingEvents::OnData(std::string_view bytes) {
+  Add({TEvent::Data, std::string(bytes), {}, 0, {}});
 }
 void TRecordingEvents::OnStatus(std::vector<LONG> codes) {
   Add({TEvent::Status, {}, std::move(codes), 0, {}});

@@ -98,7 +98,7 @@ class TRecordingEvents final : public IConnectionEvents {
     std::chrono::steady_clock::time_point at{};  // when it was raised
   };
 
-  void OnData(std::string bytes) override;
+  void OnData(std::string_view bytes) override;
   void OnStatus(std::vector<LONG> codes) override;
   void OnError(const TConnectorError& error) override;
   void OnClose() override;

@@ -9,6 +9,15 @@ using namespace std::chrono_literals;
 using Clock = TFramer::Clock;
 using Frames = std::vector<std::string>;
 
+// The frames that feeding `bytes` completes, in order.
+Frames Fed(TFramer& framer, std::string_view bytes, Clock::time_point t,
+           bool* overflowed = nullptr) {
+  Frames frames;
+  framer.Feed(
+      bytes, t, [&](std::string_view frame) { frames.emplace_back(frame); }, overflowed);
+  return frames;
+}
+
 TFraming ByDelimiter(std::string d, bool include) {
   TFraming f;
   f.useDelimiter = true;
@@ -52,7 +61,7 @@ TEST(FramerTest, CutsAtTheDelimiterWithAndWithoutIt) {
     TFramer framer(c.framing, 1 << 20);
     Frames got;
     for (const std::string& chunk : c.chunks) {
-      for (std::string& f : framer.Feed(chunk, t)) {
+      for (std::string& f : Fed(framer, chunk, t)) {
         got.push_back(f);
       }
     }
@@ -61,28 +70,71 @@ TEST(FramerTest, CutsAtTheDelimiterWithAndWithoutIt) {
   }
 }
 
+// However the line hands the bytes over (whole, cut anywhere in two, byte by byte), the
+// frames and what is left waiting are the same: a frame that lies in one read is taken from
+// it, one that spans reads is completed from what waits.
+TEST(FramerTest, TheFramesDoNotDependOnHowTheBytesArrive) {
+  const std::string stream = "ab\r\ncd\r\r\nENDxEND\r\nefghijk\r";
+  const struct {
+    const char* name;
+    TFraming framing;
+  } cases[] = {
+      {"CR LF without it", ByDelimiter("\r\n", false)},
+      {"CR LF with it", ByDelimiter("\r\n", true)},
+      {"END with it", ByDelimiter("END", true)},
+      {"every 3 bytes", ByCount(3)},
+      {"every byte", ByCount(1)},
+  };
+  const auto t = Clock::now();
+  for (const auto& c : cases) {
+    TFramer whole(c.framing, 1 << 20);
+    const Frames expected = Fed(whole, stream, t);
+    const std::string rest = whole.Flush();
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + ", cut after " + std::to_string(cut) + " bytes");
+      TFramer framer(c.framing, 1 << 20);
+      Frames got = Fed(framer, std::string_view(stream).substr(0, cut), t);
+      for (std::string& f : Fed(framer, std::string_view(stream).substr(cut), t)) {
+        got.push_back(f);
+      }
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(framer.Flush(), rest);
+    }
+    SCOPED_TRACE(std::string(c.name) + ", byte by byte");
+    TFramer framer(c.framing, 1 << 20);
+    Frames got;
+    for (char byte : stream) {
+      for (std::string& f : Fed(framer, std::string_view(&byte, 1), t)) {
+        got.push_back(f);
+      }
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(framer.Flush(), rest);
+  }
+}
+
 TEST(FramerTest, CutsEveryNoOfBytesWithoutDelimiter) {
   TFramer framer(ByCount(3), 1 << 20);
   const auto t = Clock::now();
-  EXPECT_EQ(framer.Feed("ab", t), Frames{});
-  EXPECT_EQ(framer.Feed("cdefgh", t), (Frames{"abc", "def"}));
+  EXPECT_EQ(Fed(framer, "ab", t), Frames{});
+  EXPECT_EQ(Fed(framer, "cdefgh", t), (Frames{"abc", "def"}));
   EXPECT_EQ(framer.Pending(), 2u);
   // UseDelimiter with an empty delimiter falls back to the count.
   TFraming f = ByCount(2);
   f.useDelimiter = true;
   TFramer fallback(f, 1 << 20);
-  EXPECT_EQ(fallback.Feed("abcde", t), (Frames{"ab", "cd"}));
+  EXPECT_EQ(Fed(fallback, "abcde", t), (Frames{"ab", "cd"}));
 }
 
 TEST(FramerTest, QuietTimeoutFlushesWhatWaits) {
   TFramer framer(ByCount(10, 100), 1 << 20);
   const auto t = Clock::now();
   EXPECT_FALSE(framer.Deadline());
-  framer.Feed("abc", t);
+  Fed(framer, "abc", t);
   ASSERT_TRUE(framer.Deadline());
   EXPECT_EQ(*framer.Deadline(), t + 100ms);
   EXPECT_FALSE(framer.Expire(t + 99ms));
-  framer.Feed("d", t + 50ms);  // new bytes restart the quiet time
+  Fed(framer, "d", t + 50ms);  // new bytes restart the quiet time
   EXPECT_FALSE(framer.Expire(t + 120ms));
   EXPECT_EQ(framer.Expire(t + 150ms), "abcd");
   EXPECT_FALSE(framer.Deadline());
@@ -91,7 +143,7 @@ TEST(FramerTest, QuietTimeoutFlushesWhatWaits) {
 TEST(FramerTest, InfiniteTimeoutNeverFlushes) {
   TFramer framer(ByCount(10, 100, true), 1 << 20);
   const auto t = Clock::now();
-  framer.Feed("abc", t);
+  Fed(framer, "abc", t);
   EXPECT_FALSE(framer.Deadline());
   EXPECT_FALSE(framer.Expire(t + 1h));
   EXPECT_EQ(framer.Flush(), "abc");
@@ -100,7 +152,7 @@ TEST(FramerTest, InfiniteTimeoutNeverFlushes) {
 TEST(FramerTest, ZeroTimeoutFlushesAtOnce) {
   TFramer framer(ByCount(10, 0), 1 << 20);
   const auto t = Clock::now();
-  framer.Feed("abc", t);
+  Fed(framer, "abc", t);
   EXPECT_EQ(framer.Expire(t), "abc");
 }
 
@@ -109,11 +161,11 @@ TEST(FramerTest, FullPendingIsHandedOverAsOverflow) {
   f.infinite = true;
   TFramer framer(f, 4);
   bool overflowed = false;
-  EXPECT_EQ(framer.Feed("abc", Clock::now(), &overflowed), Frames{});
+  EXPECT_EQ(Fed(framer, "abc", Clock::now(), &overflowed), Frames{});
   EXPECT_FALSE(overflowed);
-  EXPECT_EQ(framer.Feed("d\nef", Clock::now(), &overflowed), Frames{"abcd"});
+  EXPECT_EQ(Fed(framer, "d\nef", Clock::now(), &overflowed), Frames{"abcd"});
   EXPECT_FALSE(overflowed);
-  EXPECT_EQ(framer.Feed("ghi", Clock::now(), &overflowed), Frames{"efghi"});
+  EXPECT_EQ(Fed(framer, "ghi", Clock::now(), &overflowed), Frames{"efghi"});
   EXPECT_TRUE(overflowed);
   EXPECT_EQ(framer.Pending(), 0u);
 }
