@@ -147,22 +147,27 @@ std::string VornicPropertyName(DISPID id) {
 
 // ---- the component object
 
+// Holds the script for the control; as the first base it is made before the host side that
+// records into it and goes after it.
+struct TScriptHolder {
+  std::shared_ptr<TVornicScript> script_;
+};
+
 class TScriptedVornic final
-    : public TScriptedOleControl<TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist,
+    : private TScriptHolder,
+      public TScriptedOleControl<TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist,
                                             IOleObject, IConnectionPointContainer>> {
   using Base = TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist, IOleObject,
                           IConnectionPointContainer>;
 
  public:
   explicit TScriptedVornic(std::shared_ptr<TVornicScript> script)
-      : TScriptedOleControl(CLSID_Vornic, DIID_IVornicEvents, *script, script->HostLog),
-        script_(std::move(script)) {
+      : TScriptHolder{std::move(script)},
+        TScriptedOleControl(CLSID_Vornic, DIID_IVornicEvents, *script_, script_->HostLog) {
     ++script_->Created;
-    ++script_->Alive;
     script_->current_ = this;
   }
   ~TScriptedVornic() override {
-    --script_->Alive;
     if (script_->current_ == this) {
       script_->current_ = nullptr;
     }
@@ -193,11 +198,6 @@ class TScriptedVornic final
   }
 
   // ---- IDispatch: properties by DISPID
-  HRESULT GetTypeInfoCount(UINT*) override { return UnexpectedCall("GetTypeInfoCount"); }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return UnexpectedCall("GetTypeInfo"); }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return UnexpectedCall("GetIDsOfNames");
-  }
   HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excepInfo, UINT*) override {
     TCall call;
@@ -377,8 +377,6 @@ class TScriptedVornic final
   HRESULT Property(TCall call, DISPID id, TPropertyOutcome* outcome) {
     return script_->Property(std::move(call), id, outcome);
   }
-
-  std::shared_ptr<TVornicScript> script_;
 };
 
 // ---- the script

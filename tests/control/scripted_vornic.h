@@ -127,7 +127,6 @@ class TVornicScript : public THostScript {
   std::vector<std::string> HostLog;
   int VornicQueries = 0;  // QueryInterface calls for IVornic
   int Created = 0;
-  int Alive = 0;
   int Advised() const;  // sinks connected to the current control's event point
 
   // The control made last, while it lives; null otherwise.

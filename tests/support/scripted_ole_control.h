@@ -1,9 +1,9 @@
 // The side of a scripted control that faces its host, shared by the stand-ins of the host's
-// and the binding's tests: IPersistStreamInit (and IPersist), IOleObject and one connection
-// point for the control's events. Each call a host makes is written to the log the control
-// was given ("SetClientSite", "SetClientSite null", "Load", "InitNew", "SetHostNames",
-// "DoVerb in place", "DoVerb hide", "SetObjectRects", "OLE Close" for IOleObject's Close,
-// "FindConnectionPoint events" or "... other"); a call a host has no business making fails
+// and the binding's tests: IPersistStreamInit (and IPersist), IOleObject, one connection
+// point for the control's events, and IDispatch but for Invoke. Each call a host makes is written
+// to the log the control was given ("SetClientSite", "SetClientSite null", "Load", "InitNew",
+// "SetHostNames", "DoVerb in place", "DoVerb hide", "SetObjectRects", "OLE Close" for IOleObject's
+// Close, "FindConnectionPoint events" or "... other"); a call a host has no business making fails
 // the test.
 //
 //   class TMyControl final
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "com/connpt.h"
+#include "com/dispatch.h"
 #include "com/guid.h"
 #include "com/ole.h"
 #include "com/persist.h"
@@ -33,6 +34,7 @@ struct THostScript {
   HWND ActivatedIn = nullptr;   // the parent in-place activation was given
   RECT ActivatedAt{};
   RECT MovedTo{};  // the last SetObjectRects
+  int Alive = 0;   // controls made from the script that still live
 };
 
 // "IPersistStreamInit" and the like for the interfaces hosts ask for; the ID otherwise.
@@ -59,12 +61,19 @@ inline HRESULT UnexpectedCall(const std::string& what) {
   return E_UNEXPECTED;
 }
 
-// Object is the control's TComObject<...>, which must include IPersistStreamInit, IPersist,
-// IOleObject and IConnectionPointContainer.
+// Object is the control's TComObject<...>, which must include IDispatch, IPersistStreamInit,
+// IPersist, IOleObject and IConnectionPointContainer.
 template <class Object>
 class TScriptedOleControl : public Object {
  public:
   TConnectionPoint* Events() const { return events_; }
+
+  // IDispatch: hosts reach the properties by member number (Invoke is the control's own).
+  HRESULT GetTypeInfoCount(UINT*) override { return UnexpectedCall("GetTypeInfoCount"); }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return UnexpectedCall("GetTypeInfo"); }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return UnexpectedCall("GetIDsOfNames");
+  }
 
   // IPersistStreamInit
   HRESULT GetClassID(CLSID* clsid) override {
@@ -144,7 +153,9 @@ class TScriptedOleControl : public Object {
                       std::vector<std::string>& log)
       : clsid_(clsid), eventIid_(eventIid), host_(host), log_(log) {
     events_ = points_.Add(this->template As<IConnectionPointContainer>(), eventIid);
+    ++host_.Alive;
   }
+  ~TScriptedOleControl() override { --host_.Alive; }
 
  private:
   const CLSID clsid_;

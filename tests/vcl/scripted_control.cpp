@@ -14,11 +14,9 @@ class TScriptedControl final
  public:
   TScriptedControl()
       : TScriptedOleControl(CLSID_ScriptedControl, DIID_ScriptedEvents, *Script, Script->Log) {
-    ++Script->Alive;
     Script->Current = this;
   }
   ~TScriptedControl() override {
-    --Script->Alive;
     if (Script->Current == this) {
       Script->Current = nullptr;
     }
@@ -33,11 +31,6 @@ class TScriptedControl final
   }
 
   // IDispatch: properties from the script.
-  HRESULT GetTypeInfoCount(UINT*) override { return UnexpectedCall("GetTypeInfoCount"); }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return UnexpectedCall("GetTypeInfo"); }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return UnexpectedCall("GetIDsOfNames");
-  }
   HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excepInfo, UINT*) override {
     const bool get = flags == DISPATCH_PROPERTYGET;

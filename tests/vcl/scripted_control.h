@@ -49,7 +49,6 @@ struct TControlScript : THostScript {
   // A property access that reports an exception: code and description.
   std::map<DISPID, std::pair<HRESULT, std::u16string>> Exceptions;
   TScriptedControl* Current = nullptr;
-  int Alive = 0;
 
   // Raises an event on the current control's sinks; the arguments in their natural order.
   HRESULT Fire(DISPID event, std::vector<VARIANT> args);
