@@ -4,6 +4,7 @@
 // The figure is the raw reader's time over the control's, from the first write until the
 // owner's sink has received every byte: 1.0 means the control keeps up with the line.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -70,12 +71,24 @@ double ControlSeconds(const TCase& c, const std::string& frame) {
 
 }  // namespace
 
-int main() {
+// Usage: vornic-bench-listen [part of a name...]: only the cases named (all by default).
+int main(int argc, char** argv) {
+  auto wanted = [&](const TCase& c) {
+    for (int i = 1; i < argc; ++i) {
+      if (std::strstr(c.name, argv[i]) != nullptr) {
+        return true;
+      }
+    }
+    return argc < 2;
+  };
   TReport report;
   try {
     TApartmentScope apartment;
     const int repetitions = Repetitions();
     for (const TCase& c : kCases) {
+      if (!wanted(c)) {
+        continue;
+      }
       const std::string frame = Frame(static_cast<std::size_t>(c.frame), c.lines);
       try {
         TPairs pairs = Alternate(

@@ -205,9 +205,14 @@ std::string TConnection::Read(LONG count, LONG timeoutMs) {
     if (wasFull && !buffer_.Full()) {
       Wake();  // reading resumes now that there is room
     }
-    if (bytes.size() >= want || lossError_ || waiting_ || !changed_.wait_until(lock, deadline, [&] {
-          return !buffer_.Empty() || lossError_ || waiting_;
-        })) {
+    if (bytes.size() >= want || lossError_ || waiting_) {
+      break;
+    }
+    if (SpinForInputLocked(lock, deadline)) {
+      continue;
+    }
+    if (!changed_.wait_until(lock, deadline,
+                             [&] { return !buffer_.Empty() || lossError_ || waiting_; })) {
       break;
     }
   }
@@ -215,6 +220,26 @@ std::string TConnection::Read(LONG count, LONG timeoutMs) {
     ThrowIfDownLocked();
   }
   return bytes;
+}
+
+// An answer usually follows its request within a fraction of a millisecond. Sleeping on the
+// condition would add the owner's own wake-up to the I/O thread's, so the owner first looks
+// for the bytes busily, for that long at most.
+bool TConnection::SpinForInputLocked(std::unique_lock<std::mutex>& lock,
+                                     Clock::time_point deadline) {
+  constexpr auto kSpin = std::chrono::microseconds(500);
+  const std::uint64_t seen = arrivals_.load();
+  lock.unlock();
+  const Clock::time_point until = std::min(deadline, Clock::now() + kSpin);
+  bool came = false;
+  while (!came && Clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();  // a hint to the core that this is a wait
+#endif
+    came = arrivals_.load() != seen;
+  }
+  lock.lock();
+  return came;
 }
 
 LONG TConnection::Write(LONG count, LONG timeoutMs, std::string_view bytes) {

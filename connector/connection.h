@@ -12,6 +12,7 @@
 // (post them) and never call back in.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -124,6 +125,8 @@ class TConnection final : private ITransportEvents {
   bool WantsInputLocked() const { return framer_ ? events_.HasRoom() : !buffer_.Full(); }
   std::string TakeWaitingFrameLocked(std::vector<LONG>* codes);
 
+  // Waits a little for bytes without sleeping; true when some came.
+  bool SpinForInputLocked(std::unique_lock<std::mutex>& lock, Clock::time_point deadline);
   void StopThread();
   void Release();
   void Wake();
@@ -156,6 +159,8 @@ class TConnection final : private ITransportEvents {
   // Shared with the threads, under mutex_.
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  // Counts the reads that put bytes into buffer_, for a Read that looks for them busily.
+  std::atomic<std::uint64_t> arrivals_{0};
   TReceiveBuffer buffer_;
   std::string subject_;
   bool stop_ = false;

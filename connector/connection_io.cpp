@@ -213,6 +213,7 @@ void TConnection::HandleBytesLocked(std::string_view bytes, Clock::time_point no
   if (buffer_.Append(bytes)) {
     events_.OnStatus({stRxOverflow});
   }
+  ++arrivals_;
   changed_.notify_all();
 }
 

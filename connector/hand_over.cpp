@@ -80,8 +80,19 @@ bool THandOver::HasRoom() {
 }
 
 void THandOver::Taken(std::size_t frameBytes) {
-  bytes_ -= frameBytes;
-  --frames_;
+  takenBytes_ += frameBytes;
+  // Every frame would make the counts' cache line travel between the threads each time.
+  if (++takenFrames_ >= 64) {
+    PublishTaken();
+  }
+}
+
+void THandOver::PublishTaken() {
+  if (takenFrames_ == 0) {
+    return;
+  }
+  bytes_ -= std::exchange(takenBytes_, 0);
+  frames_ -= std::exchange(takenFrames_, 0);
   if (paused_.load() && bytes_.load() < limits_.bytes / 2 && frames_.load() < limits_.frames / 2 &&
       paused_.exchange(false) && onRoom_) {
     onRoom_();
@@ -99,8 +110,11 @@ bool THandOver::TakeWaiting() {
 }
 
 bool THandOver::Next(TEvent* event) {
-  if (!HasTaken() && !TakeWaiting()) {
-    return false;
+  if (!HasTaken()) {
+    PublishTaken();
+    if (!TakeWaiting()) {
+      return false;
+    }
   }
   const TEntry entry = taken_.entries[taken_.entry++];
   *event = TEvent{};
@@ -127,6 +141,7 @@ bool THandOver::Next(TEvent* event) {
 }
 
 bool THandOver::Idle() {
+  PublishTaken();
   if (HasTaken()) {
     return false;
   }

@@ -2,7 +2,8 @@
 // the order they were raised. Data frames count against a bound in bytes and in frames:
 // while the bound is reached HasRoom is false, the connection stops reading, the kernel's
 // buffers fill and the sender is held back; once the owner has taken the frames below half
-// the bound, the room callback runs and reading resumes. Nothing is dropped, and nothing
+// the bound (counted every 64 frames, and whenever it runs out), the room callback runs and
+// reading resumes. Nothing is dropped, and nothing
 // waits in more than the bound plus what one read brought.
 //
 // The frames' bytes are kept end to end in one buffer, so a frame costs no allocation of
@@ -97,7 +98,10 @@ class THandOver {
 
   bool PushLocked(TEntry entry);
   bool Over() const;
+  // Counts a frame the owner took; the counts shared with the connection's threads are
+  // brought up to date every so many frames, and whenever the owner runs out.
   void Taken(std::size_t frameBytes);
+  void PublishTaken();
   // Swaps what waits into `taken_`; false when nothing waits.
   bool TakeWaiting();
 
@@ -106,7 +110,9 @@ class THandOver {
   TQueue waiting_;          // guarded by mutex_
   bool signalled_ = false;  // the owner was told and has not yet been idle; guarded
 
-  TQueue taken_;  // owner thread
+  TQueue taken_;                 // owner thread
+  std::size_t takenBytes_ = 0;   // taken and not yet subtracted below; owner thread
+  std::size_t takenFrames_ = 0;  // the same
 
   std::atomic<std::size_t> bytes_{0};
   std::atomic<std::size_t> frames_{0};

@@ -88,8 +88,7 @@ void TEventRelay::Deliver(TVornic& control) {
 }
 
 void TVornic::FireEvent(DISPID event, Variant* argument) {
-  // A sink may release the control during its event.
-  ComPtr<IVornic> keep(this);
+  // The delivery that calls this holds the control, which a sink may release meanwhile.
   DISPPARAMS params{argument != nullptr ? argument->Get() : nullptr, nullptr,
                     argument != nullptr ? 1U : 0U, 0};
   events_->Fire(event, &params);

@@ -56,47 +56,60 @@ TEST(HandOverTest, EventsOfEveryKindKeepTheirOrderAndTheOwnerIsToldOnce) {
 }
 
 // The bound holds in bytes and in frames; room is reported once the owner has taken the
-// waiting frames below half of it, and only after the connection was told there was none.
+// waiting frames below half of it (counted every 64 frames, and whenever it runs out), and
+// only after the connection was told there was none.
 TEST(HandOverTest, TheBoundStopsAndTheOwnerResumes) {
   const struct {
     const char* name;
     THandOver::TLimits limits;
     std::string frame;
-    int framesToFill;
   } cases[] = {
-      {"bytes", {1000, 1000}, std::string(100, 'x'), 10},
-      {"frames", {1000000, 8}, "x", 8},
+      {"bytes", {100000, 100000}, std::string(100, 'x')},
+      {"frames", {1000000, 1000}, "x"},
   };
+  constexpr int kFrames = 1000;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     THandOver handOver(c.limits);
+    int taken = 0;
+    int resumedAt = -1;
     int resumed = 0;
-    handOver.SetRoomCallback([&] { ++resumed; });
-    for (int i = 0; i < c.framesToFill; ++i) {
+    handOver.SetRoomCallback([&] {
+      ++resumed;
+      resumedAt = taken;
+    });
+    for (int i = 0; i < kFrames; ++i) {
       ASSERT_TRUE(handOver.HasRoom()) << i;
       handOver.PushData(c.frame);
     }
     EXPECT_FALSE(handOver.HasRoom());
     EXPECT_FALSE(handOver.HasRoom()) << "asking again changes nothing";
     THandOver::TEvent e;
-    int taken = 0;
-    // Below the bound but not below half: no room is reported yet.
-    for (; taken < c.framesToFill / 2 - 1; ++taken) {
-      ASSERT_TRUE(handOver.Next(&e));
-    }
-    EXPECT_EQ(resumed, 0);
-    ASSERT_TRUE(handOver.Next(&e));
-    ++taken;
-    EXPECT_EQ(resumed, 0) << "half the bound is not below half";
-    ASSERT_TRUE(handOver.Next(&e));
-    EXPECT_EQ(resumed, 1);
-    EXPECT_TRUE(handOver.HasRoom());
     while (handOver.Next(&e)) {
+      ++taken;
     }
+    EXPECT_EQ(taken, kFrames);
     EXPECT_EQ(resumed, 1) << "room is reported once";
+    EXPECT_GT(resumedAt, kFrames / 2) << "not while half the bound still waits";
+    EXPECT_LE(resumedAt, kFrames / 2 + 64);
+    EXPECT_TRUE(handOver.HasRoom());
     EXPECT_EQ(handOver.WaitingFrames(), 0u);
     EXPECT_EQ(handOver.WaitingBytes(), 0u);
   }
+}
+
+TEST(HandOverTest, AnOwnerThatRunsOutReportsRoomAtOnce) {
+  THandOver handOver({1000, 1000});
+  int resumed = 0;
+  handOver.SetRoomCallback([&] { ++resumed; });
+  for (int i = 0; i < 10; ++i) {
+    handOver.PushData(std::string(100, 'x'));
+  }
+  EXPECT_FALSE(handOver.HasRoom());
+  THandOver::TEvent e;
+  while (handOver.Next(&e)) {
+  }
+  EXPECT_EQ(resumed, 1) << "fewer than 64 frames, all taken";
 }
 
 // A producer on its own thread keeps to the bound whatever the owner does, and the owner
