@@ -111,25 +111,11 @@ void TListBoxView::DeleteItem(int index) {
 
 void TListBoxView::RowsChanged(int from) {
   rangeStale_ = true;
-  ScheduleSettle();
+  settleLater_.Schedule();
   // Rows above the change look as they did; settling repaints by itself if it scrolls.
   if (from <= verticalScrollBar()->value() + VisibleRowCount()) {
     viewport()->update();
   }
-}
-
-void TListBoxView::ScheduleSettle() {
-  if (settleQueued_) {
-    return;
-  }
-  settleQueued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        settleQueued_ = false;
-        Settle();
-      },
-      Qt::QueuedConnection);
 }
 
 void TListBoxView::Settle() const {

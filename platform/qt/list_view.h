@@ -7,6 +7,8 @@
 #include <QString>
 #include <vector>
 
+#include "qt/settle_later.h"
+
 class TListBoxView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -65,7 +67,6 @@ class TListBoxView : public QAbstractScrollArea {
   void RowsChanged(int from);
   // The scroll bar's range, and following new rows at the end, wait for Settle, which the
   // loop runs once after a burst of rows; whatever reads the scroll position settles first.
-  void ScheduleSettle();
   void Settle() const;
   void Pick(int index);
   void NotifySelection();
@@ -75,5 +76,5 @@ class TListBoxView : public QAbstractScrollArea {
   int itemHeight_ = 0;
   bool rangeStale_ = false;
   bool followEnd_ = false;  // the list showed its last row before the rows waiting to settle
-  bool settleQueued_ = false;
+  TSettleLater settleLater_{this, [this] { Settle(); }};
 };

@@ -81,26 +81,12 @@ void TMemoView::Edit(qsizetype pos, qsizetype removed, QStringView inserted) {
   anchor_ = std::min(anchor_, Length());
   caret_ = std::min(caret_, Length());
   rangesStale_ = true;
-  ScheduleSettle();
+  settleLater_.Schedule();
   // The lines above the one changed are as they were; repaint only when the change is in
   // sight.
   if (text_.LineOf(pos) <= firstVisible + VisibleLineCount() + 1) {
     viewport()->update();
   }
-}
-
-void TMemoView::ScheduleSettle() {
-  if (settleQueued_) {
-    return;
-  }
-  settleQueued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        settleQueued_ = false;
-        Settle();
-      },
-      Qt::QueuedConnection);
 }
 
 void TMemoView::Settle() const {
@@ -120,7 +106,7 @@ void TMemoView::Settle() const {
 
 void TMemoView::EnsureCaretVisible() {
   caretToShow_ = true;
-  ScheduleSettle();
+  settleLater_.Schedule();
 }
 
 int TMemoView::HorizontalOffset() const {

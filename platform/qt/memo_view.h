@@ -13,6 +13,7 @@
 
 #include "qt/font_char_widths.h"
 #include "qt/narrow_index.h"
+#include "qt/settle_later.h"
 #include "qt/wrapped_text.h"
 
 class QTextLayout;
@@ -102,7 +103,6 @@ class TMemoView : public QAbstractScrollArea {
   // The scroll bars' ranges and the caret's scroll into view wait for Settle, which the
   // loop runs once after a burst of changes; whatever reads the scroll position settles
   // first, so no one sees them stale.
-  void ScheduleSettle();
   void Settle() const;
   int HorizontalOffset() const;
   // Moves the caret (keeping the anchor when extending) on the user's behalf.
@@ -140,5 +140,5 @@ class TMemoView : public QAbstractScrollArea {
   qreal widest_ = 0;
   bool rangesStale_ = false;
   bool caretToShow_ = false;
-  bool settleQueued_ = false;
+  TSettleLater settleLater_{this, [this] { Settle(); }};
 };
