@@ -55,10 +55,7 @@ class TEventRelay final : public IConnectionEvents {
   // Owner thread: delivers what waits to the control, until the apartment's slice is over.
   void Deliver(TVornic& control);
 
-  const THandOver& HandOver() const { return handOver_; }
-
  private:
-  void Signal(bool wasIdle);
   void EnsurePosted();
   void Post();
 

@@ -5,37 +5,36 @@
 
 namespace connector {
 
+// Without an apartment nothing can be delivered, so nothing is kept either.
 void TEventRelay::OnData(std::string_view frame) {
-  Signal(handOver_.PushData(frame));
-}
-
-void TEventRelay::OnStatus(std::vector<LONG> codes) {
-  Signal(handOver_.PushStatus(std::move(codes)));
-}
-
-void TEventRelay::OnError(const TConnectorError& error) {
-  Signal(handOver_.PushError(error.Code(), error.what()));
-}
-
-void TEventRelay::OnClose() {
-  Signal(handOver_.PushClose());
-}
-
-bool TEventRelay::HasRoom() {
-  // Without an apartment nothing is delivered, and nothing is kept either.
-  return !apartment_ || handOver_.HasRoom();
-}
-
-void TEventRelay::Signal(bool wasIdle) {
-  if (wasIdle) {
+  if (apartment_ && handOver_.PushData(frame)) {
     Post();
   }
 }
 
-void TEventRelay::Post() {
-  if (!apartment_) {
-    return;
+void TEventRelay::OnStatus(std::vector<LONG> codes) {
+  if (apartment_ && handOver_.PushStatus(std::move(codes))) {
+    Post();
   }
+}
+
+void TEventRelay::OnError(const TConnectorError& error) {
+  if (apartment_ && handOver_.PushError(error.Code(), error.what())) {
+    Post();
+  }
+}
+
+void TEventRelay::OnClose() {
+  if (apartment_ && handOver_.PushClose()) {
+    Post();
+  }
+}
+
+bool TEventRelay::HasRoom() {
+  return !apartment_ || handOver_.HasRoom();
+}
+
+void TEventRelay::Post() {
   apartment_->Post([link = link_] {
     // The control may be gone by the time the owner drains its queue.
     if (std::shared_ptr<TLink> alive = link.lock()) {
