@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "poll_timeout.h"
 #include "status.h"
@@ -199,6 +200,9 @@ std::string TConnection::Read(LONG count, LONG timeoutMs) {
   // Bytes are taken as they come, so that a count beyond the buffer's capacity is met too:
   // each take makes room for the I/O thread to read on.
   std::string bytes;
+  // Only the first wait spins: a slow device trickling bytes in would otherwise keep the
+  // owner busy for the whole Read.
+  bool spun = false;
   for (;;) {
     const bool wasFull = buffer_.Full();
     bytes += buffer_.Take(want - bytes.size());
@@ -208,7 +212,7 @@ std::string TConnection::Read(LONG count, LONG timeoutMs) {
     if (bytes.size() >= want || lossError_ || waiting_) {
       break;
     }
-    if (SpinForInputLocked(lock, deadline)) {
+    if (!std::exchange(spun, true) && SpinForInputLocked(lock, deadline)) {
       continue;
     }
     if (!changed_.wait_until(lock, deadline,
@@ -222,12 +226,12 @@ std::string TConnection::Read(LONG count, LONG timeoutMs) {
   return bytes;
 }
 
-// An answer usually follows its request within a fraction of a millisecond. Sleeping on the
+// An answer usually follows its request within a millisecond or two. Sleeping on the
 // condition would add the owner's own wake-up to the I/O thread's, so the owner first looks
 // for the bytes busily, for that long at most.
 bool TConnection::SpinForInputLocked(std::unique_lock<std::mutex>& lock,
                                      Clock::time_point deadline) {
-  constexpr auto kSpin = std::chrono::microseconds(500);
+  constexpr auto kSpin = std::chrono::milliseconds(2);
   const std::uint64_t seen = arrivals_.load();
   lock.unlock();
   const Clock::time_point until = std::min(deadline, Clock::now() + kSpin);
