@@ -58,11 +58,10 @@ void TEventRelay::Deliver(TVornic& control) {
   // The owner takes what waits at once and delivers that much at most, so that a drain
   // without a slice (ProcessMessages) ends however fast events come.
   while (handOver_.Next(&event)) {
-    // While events are left a delivery stays posted: the loop comes back for them after
-    // its slice, and a loop run inside a handler (a modal box) delivers them meanwhile.
-    if (handOver_.HasTaken()) {
-      EnsurePosted();
-    }
+    // While an event is being delivered another delivery stays posted: the loop comes back
+    // for what is left after its slice, and a loop run inside a handler (a modal box)
+    // delivers what follows meanwhile. One with nothing left to do ends at once.
+    EnsurePosted();
     switch (event.kind) {
       case THandOver::TKind::Data:
         control.DeliverData(event.data);

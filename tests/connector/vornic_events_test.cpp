@@ -169,6 +169,26 @@ TEST_F(VornicEventsTest, SinkMayReleaseTheControlDuringItsEvent) {
   EXPECT_EQ(sink_->Data(), std::vector<std::u16string>{u"ab"});
 }
 
+// A handler that runs the loop again (as a modal box does) still gets the events that follow
+// from inside it, in order, as they come.
+TEST_F(VornicEventsTest, ALoopRunInsideAHandlerDeliversWhatFollows) {
+  ASSERT_EQ(control_->put_NoOfBytes(2), S_OK);
+  ASSERT_EQ(control_->Open(), S_OK);
+  ASSERT_EQ(control_->StartListen(), S_OK);
+  std::size_t deliveredInside = 0;
+  sink_->During = [&](const TEventSink::TEvent& e) {
+    if (e.id == E::OnData && e.data == u"ab") {
+      pty_.Send("ef");
+      apartment_.DrainUntil([&] { return sink_->Data().size() == 3; });
+      deliveredInside = sink_->Data().size() - 1;
+    }
+  };
+  pty_.Send("abcd");
+  ASSERT_TRUE(Drain([&] { return sink_->Data().size() == 3; }));
+  EXPECT_EQ(deliveredInside, 2u);
+  EXPECT_EQ(sink_->Data(), (std::vector<std::u16string>{u"ab", u"cd", u"ef"}));
+}
+
 TEST_F(VornicEventsTest, OpenWithoutApartmentIsRefused) {
   std::thread other([&] {
     // A thread outside any apartment cannot take events.
