@@ -18,6 +18,11 @@ namespace {
 
 constexpr int kTextIndent = 2;
 
+std::u16string_view ViewOf(const QString& text) {
+  return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                             static_cast<std::size_t>(text.size()));
+}
+
 }  // namespace
 
 TListBoxView::TListBoxView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -29,8 +34,16 @@ TListBoxView::TListBoxView(QWidget* parent) : QAbstractScrollArea(parent) {
   UpdateScrollBar();
 }
 
-void TListBoxView::SetItems(std::vector<QString> items) {
-  items_ = std::move(items);
+QString TListBoxView::Item(int index) const {
+  const std::u16string_view row = items_[static_cast<std::size_t>(index)];
+  return QString::fromUtf16(row.data(), static_cast<qsizetype>(row.size()));
+}
+
+void TListBoxView::SetItems(const std::vector<QString>& items) {
+  items_.Clear();
+  for (const QString& item : items) {
+    items_.PushBack(ViewOf(item));
+  }
   itemIndex_ = -1;
   followEnd_ = false;
   verticalScrollBar()->setValue(0);
@@ -41,14 +54,14 @@ void TListBoxView::SetItems(std::vector<QString> items) {
   }
 }
 
-void TListBoxView::AddItem(QString item) {
+void TListBoxView::AddItem(const QString& item) {
   // A list that shows its last row follows new rows, as a log does; one that the user
   // scrolled back stays where it is. Rows added since the last settling do not count yet.
   if (!rangeStale_) {
     const QScrollBar* bar = verticalScrollBar();
     followEnd_ = bar->value() >= bar->maximum();
   }
-  items_.push_back(std::move(item));
+  items_.PushBack(ViewOf(item));
   const int row = Count() - 1;
   RowsChanged(row);
   if (QAccessible::isActive()) {
@@ -61,11 +74,11 @@ void TListBoxView::AddItem(QString item) {
   }
 }
 
-void TListBoxView::InsertItem(int index, QString item) {
+void TListBoxView::InsertItem(int index, const QString& item) {
   if (index < 0 || index > Count()) {
     return;
   }
-  items_.insert(items_.begin() + index, std::move(item));
+  items_.Insert(static_cast<std::size_t>(index), ViewOf(item));
   if (itemIndex_ >= index) {
     ++itemIndex_;
   }
@@ -76,11 +89,11 @@ void TListBoxView::InsertItem(int index, QString item) {
   }
 }
 
-void TListBoxView::SetItem(int index, QString item) {
+void TListBoxView::SetItem(int index, const QString& item) {
   if (index < 0 || index >= Count()) {
     return;
   }
-  items_[static_cast<size_t>(index)] = std::move(item);
+  items_.Replace(static_cast<std::size_t>(index), ViewOf(item));
   viewport()->update(ItemRect(index));
   if (QAccessible::isActive()) {
     if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this)) {
@@ -96,7 +109,7 @@ void TListBoxView::DeleteItem(int index) {
   if (index < 0 || index >= Count()) {
     return;
   }
-  items_.erase(items_.begin() + index);
+  items_.Erase(static_cast<std::size_t>(index));
   if (itemIndex_ == index) {
     itemIndex_ = -1;
   } else if (itemIndex_ > index) {

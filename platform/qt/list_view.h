@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qt/settle_later.h"
+#include "vcl/packed_strings.h"
 
 class TListBoxView : public QAbstractScrollArea {
   Q_OBJECT
@@ -15,15 +16,15 @@ class TListBoxView : public QAbstractScrollArea {
  public:
   explicit TListBoxView(QWidget* parent = nullptr);
 
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const { return static_cast<int>(items_.Size()); }
   // The text of a row; index must be in range.
-  const QString& Item(int index) const { return items_[static_cast<size_t>(index)]; }
+  QString Item(int index) const;
 
-  void SetItems(std::vector<QString> items);
-  void AddItem(QString item);
+  void SetItems(const std::vector<QString>& items);
+  void AddItem(const QString& item);
   // Out-of-range indexes are ignored (vcl checks them before they get here).
-  void InsertItem(int index, QString item);
-  void SetItem(int index, QString item);
+  void InsertItem(int index, const QString& item);
+  void SetItem(int index, const QString& item);
   void DeleteItem(int index);
   void Clear() { SetItems({}); }
 
@@ -71,7 +72,8 @@ class TListBoxView : public QAbstractScrollArea {
   void Pick(int index);
   void NotifySelection();
 
-  std::vector<QString> items_;
+  // The rows end to end: a long status list costs its characters, not a string per row.
+  TBasicPackedStrings<char16_t> items_;
   int itemIndex_ = -1;
   int itemHeight_ = 0;
   bool rangeStale_ = false;

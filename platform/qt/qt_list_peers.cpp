@@ -23,7 +23,7 @@ void TQtListBoxPeer::SetItems(const std::vector<std::string>& items) {
   for (const std::string& item : items) {
     rows.push_back(ToQt(item));
   }
-  Widget()->SetItems(std::move(rows));
+  Widget()->SetItems(rows);
 }
 
 void TQtListBoxPeer::AddItem(std::string_view item) {

@@ -6,12 +6,12 @@
 
 std::string TListItems::Get(int index) const {
   CheckIndex(index, Count());
-  return items_[static_cast<std::size_t>(index)];
+  return std::string(items_[static_cast<std::size_t>(index)]);
 }
 
 void TListItems::Put(int index, std::string_view text) {
   CheckIndex(index, Count());
-  items_[static_cast<std::size_t>(index)] = std::string(text);
+  items_.Replace(static_cast<std::size_t>(index), text);
   if (IListPeer* peer = owner_.ListPeer()) {
     peer->SetItem(index, text);
   }
@@ -20,7 +20,7 @@ void TListItems::Put(int index, std::string_view text) {
 
 void TListItems::Insert(int index, std::string_view text) {
   CheckIndex(index, Count() + 1);
-  items_.insert(items_.begin() + index, std::string(text));
+  items_.Insert(static_cast<std::size_t>(index), text);
   if (IListPeer* peer = owner_.ListPeer()) {
     if (index == Count() - 1) {
       peer->AddItem(text);
@@ -32,7 +32,7 @@ void TListItems::Insert(int index, std::string_view text) {
 }
 
 int TListItems::Add(std::string_view text) {
-  items_.emplace_back(text);
+  items_.PushBack(text);
   if (IListPeer* peer = owner_.ListPeer()) {
     peer->AddItem(text);
   }
@@ -43,7 +43,7 @@ int TListItems::Add(std::string_view text) {
 
 void TListItems::Delete(int index) {
   CheckIndex(index, Count());
-  items_.erase(items_.begin() + index);
+  items_.Erase(static_cast<std::size_t>(index));
   if (IListPeer* peer = owner_.ListPeer()) {
     peer->DeleteItem(index);
   }
@@ -51,12 +51,12 @@ void TListItems::Delete(int index) {
 }
 
 void TListItems::Clear() {
-  if (items_.empty()) {
+  if (items_.Empty()) {
     return;
   }
-  items_.clear();
+  items_.Clear();
   if (IListPeer* peer = owner_.ListPeer()) {
-    peer->SetItems(items_);
+    peer->SetItems({});
   }
   owner_.ItemsCleared();
 }
@@ -115,7 +115,7 @@ void TListControl::ItemsCleared() {
 void TListControl::PushState(IControlPeer& peer) {
   TWinControl::PushState(peer);
   auto& list = static_cast<IListPeer&>(peer);
-  list.SetItems(items_.Items());
+  list.SetItems(items_.ToVector());
   list.SetItemIndex(itemIndex_);
 }
 

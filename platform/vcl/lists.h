@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vcl/controls.h"
+#include "vcl/packed_strings.h"
 #include "vcl/strings.h"
 
 class TListControl;
@@ -16,7 +17,7 @@ class TListItems final : public TStrings {
  public:
   explicit TListItems(TListControl& owner) : owner_(owner) {}
 
-  int Count() const override { return static_cast<int>(items_.size()); }
+  int Count() const override { return static_cast<int>(items_.Size()); }
   std::string Get(int index) const override;
   void Put(int index, std::string_view text) override;
   void Insert(int index, std::string_view text) override;
@@ -24,11 +25,9 @@ class TListItems final : public TStrings {
   void Clear() override;
   int Add(std::string_view text) override;
 
-  const std::vector<std::string>& Items() const { return items_; }
-
  private:
   TListControl& owner_;
-  std::vector<std::string> items_;
+  TPackedStrings items_;
 };
 
 // What list box and combo box share: the items and the selected index.
