@@ -48,6 +48,9 @@ class IConnectionEvents {
   // Whether more frames are welcome. While not, the I/O thread reads nothing (the kernel
   // holds the sender back) until ResumeReading.
   virtual bool HasRoom() { return true; }
+  // Bracket the events raised for one read, which the sink may take in one go.
+  virtual void BeginRead() {}
+  virtual void EndRead() {}
 
  protected:
   ~IConnectionEvents() = default;

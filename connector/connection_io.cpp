@@ -203,8 +203,16 @@ void TConnection::ExpireFrame(std::optional<Clock::time_point> deadline) {
 void TConnection::HandleBytesLocked(std::string_view bytes, Clock::time_point now) {
   if (framer_) {
     bool overflowed = false;
-    framer_->Feed(
-        bytes, now, [this](std::string_view frame) { HandOverLocked(frame); }, &overflowed);
+    {
+      // The frames of one read go over together.
+      struct TRead {
+        IConnectionEvents& events;
+        explicit TRead(IConnectionEvents& e) : events(e) { events.BeginRead(); }
+        ~TRead() { events.EndRead(); }
+      } read(events_);
+      framer_->Feed(
+          bytes, now, [this](std::string_view frame) { HandOverLocked(frame); }, &overflowed);
+    }
     if (overflowed) {
       events_.OnStatus({stRxOverflow});
     }

@@ -31,8 +31,20 @@ THandOver::THandOver() : THandOver(TLimits{}) {}
 
 THandOver::THandOver(TLimits limits) : limits_(limits) {}
 
+void THandOver::Hold() {
+  held_ = std::unique_lock(mutex_);
+}
+
+void THandOver::Release() {
+  held_ = {};
+}
+
+std::unique_lock<std::mutex> THandOver::LockForPush() {
+  return held_.owns_lock() ? std::unique_lock<std::mutex>() : std::unique_lock(mutex_);
+}
+
 bool THandOver::PushData(std::string_view frame) {
-  std::lock_guard lock(mutex_);
+  const auto lock = LockForPush();
   waiting_.bytes.append(frame);
   bytes_ += frame.size();
   ++frames_;
@@ -40,19 +52,19 @@ bool THandOver::PushData(std::string_view frame) {
 }
 
 bool THandOver::PushStatus(std::vector<LONG> codes) {
-  std::lock_guard lock(mutex_);
+  const auto lock = LockForPush();
   waiting_.statuses.push_back(std::move(codes));
   return PushLocked({TKind::Status, 0});
 }
 
 bool THandOver::PushError(LONG code, std::string text) {
-  std::lock_guard lock(mutex_);
+  const auto lock = LockForPush();
   waiting_.errors.emplace_back(code, std::move(text));
   return PushLocked({TKind::Error, 0});
 }
 
 bool THandOver::PushClose() {
-  std::lock_guard lock(mutex_);
+  const auto lock = LockForPush();
   return PushLocked({TKind::Close, 0});
 }
 

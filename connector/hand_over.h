@@ -58,6 +58,10 @@ class THandOver {
   bool PushStatus(std::vector<LONG> codes);
   bool PushError(LONG code, std::string text);
   bool PushClose();
+  // Brackets pushes that come together (the frames of one read), so that they take the lock
+  // once; the pushes inside take none of their own. From the thread that pushes.
+  void Hold();
+  void Release();
 
   // Whether the frames not yet taken by the owner are below the bound. When they are not,
   // the room callback runs once the owner has taken them below half the bound.
@@ -96,6 +100,8 @@ class THandOver {
     void Clear();
   };
 
+  // The lock for one push: none while Hold has it.
+  std::unique_lock<std::mutex> LockForPush();
   bool PushLocked(TEntry entry);
   bool Over() const;
   // Counts a frame the owner took; the counts shared with the connection's threads are
@@ -107,8 +113,9 @@ class THandOver {
 
   const TLimits limits_;
   std::mutex mutex_;
-  TQueue waiting_;          // guarded by mutex_
-  bool signalled_ = false;  // the owner was told and has not yet been idle; guarded
+  TQueue waiting_;                     // guarded by mutex_
+  bool signalled_ = false;             // the owner was told and has not yet been idle; guarded
+  std::unique_lock<std::mutex> held_;  // taken by Hold; the pushing thread's
 
   TQueue taken_;                 // owner thread
   std::size_t takenBytes_ = 0;   // taken and not yet subtracted below; owner thread

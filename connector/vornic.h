@@ -47,6 +47,8 @@ class TEventRelay final : public IConnectionEvents {
   void OnError(const TConnectorError& error) override;
   void OnClose() override;
   bool HasRoom() override;
+  void BeginRead() override;
+  void EndRead() override;
 
   // What runs on the owner thread once it has taken frames below half the bound.
   void SetRoomCallback(std::function<void()> onRoom) {

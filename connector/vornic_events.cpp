@@ -34,6 +34,18 @@ bool TEventRelay::HasRoom() {
   return !apartment_ || handOver_.HasRoom();
 }
 
+void TEventRelay::BeginRead() {
+  if (apartment_) {
+    handOver_.Hold();
+  }
+}
+
+void TEventRelay::EndRead() {
+  if (apartment_) {
+    handOver_.Release();
+  }
+}
+
 void TEventRelay::Post() {
   apartment_->Post([link = link_] {
     // The control may be gone by the time the owner drains its queue.

@@ -40,8 +40,11 @@ std::vector<std::string> TakeAll(THandOver& handOver) {
 TEST(HandOverTest, EventsOfEveryKindKeepTheirOrderAndTheOwnerIsToldOnce) {
   THandOver handOver;
   EXPECT_TRUE(handOver.PushData("ab")) << "the first event tells the owner";
+  // The events of one read, pushed under one hold, take their places among the others.
+  handOver.Hold();
   EXPECT_FALSE(handOver.PushStatus({stListenStarted, stOpened}));
   EXPECT_FALSE(handOver.PushData(""));
+  handOver.Release();
   EXPECT_FALSE(handOver.PushError(-5, "gone"));
   const std::vector<std::string> first = TakeAll(handOver);
   // Events that come while the owner is at it join the queue without telling it again.
