@@ -18,7 +18,6 @@ HRESULT TCountingSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* par
                               EXCEPINFO*, UINT*) {
   if (member == VornicEventId::OnData && params->cArgs == 1) {
     units += SysStringLen(params->rgvarg[0].bstrVal);
-    ++events;
     if (onData) {
       onData();
     }

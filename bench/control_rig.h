@@ -26,7 +26,6 @@ class TCountingSink final : public TComObject<IDispatch> {
                  UINT*) override;
 
   std::size_t units = 0;  // UTF-16 code units of all OnData texts
-  std::size_t events = 0;
   std::function<void()> onData;
 };
 
