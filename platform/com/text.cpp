@@ -50,12 +50,13 @@ long DecodeAt(std::string_view text, size_t pos, int length) {
   return cp;
 }
 
-// What the character at narrow[pos] (not ASCII) is: its code point, or -1 for a byte that
-// decodes to nothing, and how many bytes it takes.
-long DecodeOne(std::string_view narrow, size_t pos, size_t* taken) {
+// What the character at narrow[pos] (not ASCII) stands for: a code point, or a byte of its
+// own (set in *byte, and -1 returned); and how many bytes it takes.
+long CharacterAt(std::string_view narrow, size_t pos, size_t* taken, char* byte) {
   const int length = SequenceLength(static_cast<unsigned char>(narrow[pos]));
   const long cp = length == 0 ? -1 : DecodeAt(narrow, pos, length);
   *taken = cp < 0 ? 1 : static_cast<size_t>(length);
+  *byte = narrow[pos];
   return cp;
 }
 
@@ -139,7 +140,7 @@ size_t NarrowAscii(const char16_t* in, size_t n, char* out) {
 
 // What the code unit at wide[i] (not ASCII) stands for: a code point to encode, or a byte of
 // its own (set in *byte, and -1 returned); and how many units it takes.
-long CodePointAt(std::u16string_view wide, size_t i, size_t* taken, char* byte) {
+long CharacterAt(std::u16string_view wide, size_t i, size_t* taken, char* byte) {
   const char16_t c = wide[i];
   *taken = 1;
   if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
@@ -180,47 +181,62 @@ char* EncodeUtf8(char* out, char32_t cp) {
   return out;
 }
 
+// Walks the text: each run of ASCII goes to ascii(in, n), which converts or counts the ASCII
+// at the start of those n units and returns how many that was, and each other character to
+// other(cp, byte) as CharacterAt gives it.
+template <class Char, class Ascii, class Other>
+void Walk(std::basic_string_view<Char> text, Ascii ascii, Other other) {
+  size_t i = 0;
+  while (i < text.size()) {
+    i += ascii(text.data() + i, text.size() - i);
+    if (i == text.size()) {
+      break;
+    }
+    size_t taken = 0;
+    char byte = 0;
+    const long cp = CharacterAt(text, i, &taken, &byte);
+    other(cp, byte);
+    i += taken;
+  }
+}
+
+char16_t* PutWide(char16_t* out, long cp, char byte) {
+  if (cp < 0) {
+    *out++ = static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(byte));
+  } else if (cp >= 0x10000) {
+    cp -= 0x10000;
+    *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    *out++ = static_cast<char16_t>(cp);
+  }
+  return out;
+}
+
 }  // namespace
 
 size_t WideLength(std::string_view narrow) {
   size_t units = 0;
-  size_t pos = 0;
-  while (pos < narrow.size()) {
-    const size_t ascii = AsciiRun(narrow.data() + pos, narrow.size() - pos);
-    units += ascii;
-    pos += ascii;
-    if (pos == narrow.size()) {
-      break;
-    }
-    size_t taken = 0;
-    units += DecodeOne(narrow, pos, &taken) >= 0x10000 ? 2 : 1;
-    pos += taken;
-  }
+  Walk(
+      narrow,
+      [&](const char* in, size_t n) {
+        const size_t ascii = AsciiRun(in, n);
+        units += ascii;
+        return ascii;
+      },
+      [&](long cp, char) { units += cp >= 0x10000 ? 2 : 1; });
   return units;
 }
 
 char16_t* NarrowToWideInto(std::string_view narrow, char16_t* out) {
-  size_t pos = 0;
-  while (pos < narrow.size()) {
-    const size_t ascii = WidenAscii(narrow.data() + pos, narrow.size() - pos, out);
-    out += ascii;
-    pos += ascii;
-    if (pos == narrow.size()) {
-      break;
-    }
-    size_t taken = 0;
-    long cp = DecodeOne(narrow, pos, &taken);
-    if (cp < 0) {
-      *out++ = static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(narrow[pos]));
-    } else if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *out++ = static_cast<char16_t>(cp);
-    }
-    pos += taken;
-  }
+  Walk(
+      narrow,
+      [&](const char* in, size_t n) {
+        const size_t ascii = WidenAscii(in, n, out);
+        out += ascii;
+        return ascii;
+      },
+      [&](long cp, char byte) { out = PutWide(out, cp, byte); });
   return out;
 }
 
@@ -232,42 +248,32 @@ std::u16string NarrowToWide(std::string_view narrow) {
 
 size_t NarrowLength(std::u16string_view wide) {
   size_t bytes = 0;
-  size_t i = 0;
-  while (i < wide.size()) {
-    const size_t ascii = AsciiUnits(wide.data() + i, wide.size() - i);
-    bytes += ascii;
-    i += ascii;
-    if (i == wide.size()) {
-      break;
-    }
-    size_t taken = 0;
-    char byte = 0;
-    const long cp = CodePointAt(wide, i, &taken, &byte);
-    bytes += cp < 0 ? 1 : Utf8Length(cp);
-    i += taken;
-  }
+  Walk(
+      wide,
+      [&](const char16_t* in, size_t n) {
+        const size_t ascii = AsciiUnits(in, n);
+        bytes += ascii;
+        return ascii;
+      },
+      [&](long cp, char) { bytes += cp < 0 ? 1 : Utf8Length(cp); });
   return bytes;
 }
 
 char* WideToNarrowInto(std::u16string_view wide, char* out) {
-  size_t i = 0;
-  while (i < wide.size()) {
-    const size_t ascii = NarrowAscii(wide.data() + i, wide.size() - i, out);
-    out += ascii;
-    i += ascii;
-    if (i == wide.size()) {
-      break;
-    }
-    size_t taken = 0;
-    char byte = 0;
-    const long cp = CodePointAt(wide, i, &taken, &byte);
-    if (cp < 0) {
-      *out++ = byte;
-    } else {
-      out = EncodeUtf8(out, static_cast<char32_t>(cp));
-    }
-    i += taken;
-  }
+  Walk(
+      wide,
+      [&](const char16_t* in, size_t n) {
+        const size_t ascii = NarrowAscii(in, n, out);
+        out += ascii;
+        return ascii;
+      },
+      [&](long cp, char byte) {
+        if (cp < 0) {
+          *out++ = byte;
+        } else {
+          out = EncodeUtf8(out, static_cast<char32_t>(cp));
+        }
+      });
   return out;
 }
 
