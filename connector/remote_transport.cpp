@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "modem_watch.h"
+#include "poll_timeout.h"
 #include "remote_url.h"
 #include "telnet.h"
 
@@ -24,11 +25,6 @@ constexpr std::size_t kEarlyLimit = 1 << 20;
 // What may be owed to a server that does not read: far more than the answers to every
 // option once, so only a server that floods requests and takes nothing reaches it.
 constexpr std::size_t kOwedLimit = 64 * 1024;
-
-int MsUntil(Clock::time_point deadline) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
 
 }  // namespace
 
@@ -49,7 +45,7 @@ TRemoteSerialTransport::TRemoteSerialTransport(const TSettings& settings, const 
   try {
     while (!Step()) {
       pollfd p{socket_.Get(), POLLIN, 0};
-      if (::poll(&p, 1, MsUntil(deadline_)) < 0 && errno != EINTR) {
+      if (::poll(&p, 1, TimeoutUntil(deadline_)) < 0 && errno != EINTR) {
         ThrowErrno(TErrorKind::Read, subject_);
       }
     }
@@ -286,7 +282,7 @@ void TRemoteSerialTransport::SendRequest(const std::string& bytes, const char* w
     }
     lock.unlock();
     pollfd p{socket_.Get(), POLLOUT, 0};
-    if (::poll(&p, 1, MsUntil(deadline)) <= 0) {
+    if (::poll(&p, 1, TimeoutUntil(deadline)) <= 0) {
       throw TConnectorError(TErrorKind::Write, ETIMEDOUT, subject_, what);
     }
     lock.lock();

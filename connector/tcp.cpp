@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "error.h"
+#include "poll_timeout.h"
 
 namespace connector {
 
@@ -205,10 +206,8 @@ TFd ConnectTcp(std::vector<TSocketAddress> addresses, int timeoutMs, const std::
     if (TFd fd = dial.Step(); fd.Valid()) {
       return fd;
     }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(dial.Deadline() - Clock::now());
     pollfd p{dial.Fd(), POLLOUT, 0};
-    if (::poll(&p, 1, left.count() < 0 ? 0 : static_cast<int>(left.count())) < 0 &&
-        errno != EINTR) {
+    if (::poll(&p, 1, TimeoutUntil(dial.Deadline())) < 0 && errno != EINTR) {
       ThrowErrno(TErrorKind::Connect, subject);
     }
   }
