@@ -86,7 +86,7 @@ bool TRemoteSerialTransport::Step() {
       }
       ThrowErrno(TErrorKind::PeerClosed, subject_);
     }
-    Take(std::string_view(raw.data(), static_cast<std::size_t>(n)), &early_);
+    early_ += Take(std::string_view(raw.data(), static_cast<std::size_t>(n)));
   }
   {
     std::lock_guard lock(sendMutex_);
@@ -113,16 +113,16 @@ bool TRemoteSerialTransport::Step() {
   return true;
 }
 
-void TRemoteSerialTransport::Take(std::string_view raw, std::string* data) {
+std::string_view TRemoteSerialTransport::Take(std::string_view raw) {
+  received_.data.clear();
   received_.reply.clear();
   received_.lines.clear();
   session_->Feed(raw, &received_);
-  data->append(received_.data);
-  received_.data.clear();
   if (!received_.reply.empty()) {
     Owe(received_.reply);
   }
   ReportLines(received_.lines);
+  return received_.data;
 }
 
 void TRemoteSerialTransport::ReportLines(const std::vector<int>& lines) {
@@ -157,33 +157,22 @@ TReadResult TRemoteSerialTransport::Read(char* into, std::size_t size, short rev
     early_.erase(0, n);
     return {n, std::nullopt};
   }
-  ssize_t n = io_.Read(socket_.Get(), into, size);
-  if (n == 0) {
-    return {0, TConnectorError(TErrorKind::PeerClosed, 0, subject_)};
+  TReadResult got = ReadSocket(io_, socket_.Get(), into, size, revents, subject_);
+  if (got.bytes == 0) {
+    return got;
   }
-  if (n < 0) {
-    const int err = errno;
-    if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK) {
-      if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        return {0, HangUp(revents)};
-      }
-      return {};
-    }
-    return {0, TConnectorError(TErrorKind::PeerClosed, err, subject_)};
-  }
-  std::string data;
   try {
-    Take(std::string_view(into, static_cast<std::size_t>(n)), &data);
+    // The data are never longer than the bytes they came in.
+    const std::string_view data = Take(std::string_view(into, got.bytes));
+    std::copy(data.begin(), data.end(), into);
+    return {data.size(), std::nullopt};
   } catch (const TConnectorError& e) {
     return {0, e};
   }
-  // The data are never longer than the bytes they came in.
-  std::copy(data.begin(), data.end(), into);
-  return {data.size(), std::nullopt};
 }
 
 TConnectorError TRemoteSerialTransport::HangUp(short /*revents*/) {
-  return TConnectorError(TErrorKind::PeerClosed, PendingError(socket_.Get()), subject_);
+  return SocketHangUp(socket_.Get(), subject_);
 }
 
 void TRemoteSerialTransport::Drop() {

@@ -53,7 +53,9 @@ class TRemoteSerialTransport final : public ITransport {
 
   void Begin(TFd socket);
   bool Step();
-  void Take(std::string_view raw, std::string* data);
+  // Feeds what came from the server to the session and answers it; the data it carried,
+  // valid until the next call.
+  std::string_view Take(std::string_view raw);
   void ReportLines(const std::vector<int>& lines);
   void Owe(const std::string& bytes);
   bool PushOwedLocked();

@@ -45,26 +45,35 @@ int ConnectTimeoutMs(const TSettings& settings) {
 
 // ---- what both share ------------------------------------------------------------------
 
-TReadResult TSocketTransport::Read(char* into, std::size_t size, short revents) {
-  ssize_t n = io_.Read(peer_.Get(), into, size);
+TReadResult ReadSocket(ILineIo& io, int fd, char* into, std::size_t size, short revents,
+                       const std::string& subject) {
+  ssize_t n = io.Read(fd, into, size);
   if (n > 0) {
     return {static_cast<std::size_t>(n), std::nullopt};
   }
   if (n == 0) {
-    return {0, TConnectorError(TErrorKind::PeerClosed, 0, subject_)};  // the peer's end
+    return {0, TConnectorError(TErrorKind::PeerClosed, 0, subject)};  // the peer's end
   }
   const int err = errno;
   if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK) {
     if ((revents & kHangUp) != 0) {
-      return {0, HangUp(revents)};
+      return {0, SocketHangUp(fd, subject)};
     }
     return {};
   }
-  return {0, TConnectorError(TErrorKind::PeerClosed, err, subject_)};
+  return {0, TConnectorError(TErrorKind::PeerClosed, err, subject)};
+}
+
+TConnectorError SocketHangUp(int fd, const std::string& subject) {
+  return TConnectorError(TErrorKind::PeerClosed, PendingError(fd), subject);
+}
+
+TReadResult TSocketTransport::Read(char* into, std::size_t size, short revents) {
+  return ReadSocket(io_, peer_.Get(), into, size, revents, subject_);
 }
 
 TConnectorError TSocketTransport::HangUp(short /*revents*/) {
-  return TConnectorError(TErrorKind::PeerClosed, PendingError(peer_.Get()), subject_);
+  return SocketHangUp(peer_.Get(), subject_);
 }
 
 ssize_t TSocketTransport::Write(const char* data, std::size_t size) {

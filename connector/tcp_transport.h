@@ -20,6 +20,13 @@ namespace connector {
 // 10 s.
 int ConnectTimeoutMs(const TSettings& settings);
 
+// One read of a connected socket as a link gives it: the bytes, none (the readiness poll
+// reported has gone and the line did not hang up), or the loss (the peer closed or reset).
+TReadResult ReadSocket(ILineIo& io, int fd, char* into, std::size_t size, short revents,
+                       const std::string& subject);
+// The loss that a hang-up of a connected socket means.
+TConnectorError SocketHangUp(int fd, const std::string& subject);
+
 // What both kinds share: the peer's socket and the line operations a socket has not.
 class TSocketTransport : public ITransport {
  public:
