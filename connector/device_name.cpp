@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -54,21 +55,42 @@ void CheckTarget(const std::string& comName, const std::string& target, const st
   }
 }
 
-// One line of the devices file. False for a blank line or a comment; otherwise the name and
-// target as written (checked by the caller), or an empty key for a line without '='.
-bool ParseMapLine(const std::string& line, std::string* key, std::string* target) {
-  const std::string entry = Trim(line);
-  if (entry.empty() || entry.front() == '#') {
-    return false;
+// A line of the devices file that is neither blank nor a comment: the name and target as
+// written (checked by the reader), or an empty key for a line without '='.
+struct TMapEntry {
+  int lineNo;
+  std::string key;
+  std::string target;
+};
+
+// The one reader of the devices file's lines.
+std::vector<TMapEntry> ReadMapEntries(std::istream& map) {
+  std::vector<TMapEntry> entries;
+  std::string line;
+  for (int lineNo = 1; std::getline(map, line); ++lineNo) {
+    const std::string entry = Trim(line);
+    if (entry.empty() || entry.front() == '#') {
+      continue;
+    }
+    const size_t eq = entry.find('=');
+    if (eq == std::string::npos) {
+      entries.push_back({lineNo, {}, entry});
+    } else {
+      entries.push_back({lineNo, Upper(Trim(entry.substr(0, eq))), Trim(entry.substr(eq + 1))});
+    }
   }
-  const size_t eq = entry.find('=');
-  *key = eq == std::string::npos ? std::string() : Upper(Trim(entry.substr(0, eq)));
-  *target = eq == std::string::npos ? entry : Trim(entry.substr(eq + 1));
-  return true;
+  return entries;
 }
 
-int ComNumber(const std::string& comName) {
-  return std::atoi(comName.c_str() + 3);
+// n of a name COMn that the Device setting takes (COM1 to COM9999, no leading zero), else 0.
+int ComNumber(std::string_view comName) {
+  if (!comName.starts_with("COM") || comName.size() == 3 || comName[3] == '0') {
+    return 0;
+  }
+  const char* end = comName.data() + comName.size();
+  int n = 0;
+  auto [last, err] = std::from_chars(comName.data() + 3, end, n);
+  return err == std::errc() && last == end && n <= 9999 ? n : 0;
 }
 
 }  // namespace
@@ -89,26 +111,20 @@ std::string FindInDeviceMap(std::istream& map, const std::string& comName,
                             const std::string& path) {
   // The whole file is checked, so that a typo further down is reported now and not on
   // the day that line is needed.
-  std::string line;
   std::string found;
-  for (int lineNo = 1; std::getline(map, line); ++lineNo) {
-    std::string key;
-    std::string target;
-    if (!ParseMapLine(line, &key, &target)) {
-      continue;
-    }
-    std::string where = path + ", line " + std::to_string(lineNo);
-    if (key.empty()) {
+  for (const TMapEntry& e : ReadMapEntries(map)) {
+    const std::string where = path + ", line " + std::to_string(e.lineNo);
+    if (e.key.empty()) {
       throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
-                            where + " is not of the form COMn=/path: '" + target + "'");
+                            where + " is not of the form COMn=/path: '" + e.target + "'");
     }
-    if (!IsComName(key)) {
+    if (!IsComName(e.key)) {
       throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
-                            where + " names '" + key + "', which is not a COMn name");
+                            where + " names '" + e.key + "', which is not a COMn name");
     }
-    CheckTarget(key, target, where);
-    if (key == comName && found.empty()) {
-      found = target;
+    CheckTarget(e.key, e.target, where);
+    if (e.key == comName && found.empty()) {
+      found = e.target;
     }
   }
   return found;
@@ -151,12 +167,9 @@ std::vector<TDeviceMapping> DeviceMappings() {
   std::map<int, TDeviceMapping> found;
   if (const std::string path = DeviceMapPath(); !path.empty()) {
     std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::string key;
-      std::string target;
-      if (ParseMapLine(line, &key, &target) && IsComName(key) && IsTarget(target)) {
-        found.try_emplace(ComNumber(key), TDeviceMapping{key, target});
+    for (TMapEntry& e : ReadMapEntries(in)) {
+      if (const int n = ComNumber(e.key); n != 0 && IsTarget(e.target)) {
+        found.try_emplace(n, TDeviceMapping{std::move(e.key), std::move(e.target)});
       }
     }
   }
@@ -170,8 +183,8 @@ std::vector<TDeviceMapping> DeviceMappings() {
     }
     const std::string key(entry.substr(kPrefix.size(), eq - kPrefix.size()));
     const std::string target = Trim(entry.substr(eq + 1));
-    if (IsComName(key) && IsTarget(target)) {
-      found.insert_or_assign(ComNumber(key), TDeviceMapping{key, target});
+    if (const int n = ComNumber(key); n != 0 && IsTarget(target)) {
+      found.insert_or_assign(n, TDeviceMapping{key, target});
     }
   }
   std::vector<TDeviceMapping> mappings;

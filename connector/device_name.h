@@ -27,8 +27,9 @@ struct TDeviceMapping {
 };
 
 // Every COMn name that a VORNIC_DEVICE_COMn variable or the devices file maps, in number
-// order; a variable wins over the file, as when a port opens. Mappings that are not valid
-// are left out here; opening that port says what is wrong with them.
+// order; a variable wins over the file, as when a port opens. Mappings that are not valid,
+// and names that the Device setting does not take (COM0, COM01, past COM9999), are left
+// out here; opening a port says what is wrong with the file.
 std::vector<TDeviceMapping> DeviceMappings();
 
 // The file the mappings are read from: $XDG_CONFIG_HOME/vornic/devices, or

@@ -118,6 +118,24 @@ TEST_F(DeviceNameTest, MappingsListTheMappedComNames) {
   EXPECT_EQ(got, expected);
 }
 
+// The list offers only names that the Device field takes: a number from 1 to 9999 without
+// a leading zero, however large the number written in the file or a variable.
+TEST_F(DeviceNameTest, MappingsLeaveOutNamesTheDeviceFieldRefuses) {
+  config_.Write("vornic/devices",
+                "COM0=/dev/zero\nCOM01=/dev/lead\nCOM99999999999=/dev/huge\n"
+                "COM4294967297=/dev/wraps\nCOM10000=/dev/past\nCOM9999=/dev/last\n");
+  TScopedEnv var("VORNIC_DEVICE_COM18446744073709551617", "/dev/huger");
+  std::vector<std::string> listed;
+  for (const TDeviceMapping& m : DeviceMappings()) {
+    if (m.target.starts_with("/dev/") &&
+        m.target.find_first_of("0123456789") == std::string::npos) {
+      listed.push_back(m.comName + "=" + m.target);  // ours, not a variable of whoever runs this
+    }
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{"COM9999=/dev/last"});
+  EXPECT_EQ(ResolveDeviceName(u"COM9999"), "/dev/last");
+}
+
 TEST_F(DeviceNameTest, AComNameMayNameARemotePort) {
   config_.Write("vornic/devices", "COM1 = rfc2217://lab-pi:2000\nCOM3=RFC2217://[::1]:7000\n");
   EXPECT_EQ(ResolveDeviceName(u"COM1"), "rfc2217://lab-pi:2000");
