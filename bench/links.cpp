@@ -4,9 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,20 +46,6 @@ std::size_t StatusField(const char* field) {
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
-}
-
-TPtyPair::TPtyPair() {
-  int m = -1;
-  int s = -1;
-  char name[128] = {};
-  termios raw{};
-  cfmakeraw(&raw);
-  if (openpty(&m, &s, name, &raw, nullptr) != 0) {
-    Fail("openpty");
-  }
-  master.Reset(m);
-  slave.Reset(s);
-  path = name;
 }
 
 TLoopback::TLoopback() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {

@@ -1,6 +1,6 @@
-// The lines the benchmarks send over: a pty pair in raw mode, a loopback TCP listener, a
-// sender that floods one end from a thread of its own, and the raw reader every figure is
-// measured against: poll() and read() until the bytes are in.
+// The lines the benchmarks send over: a pty pair in raw mode (the tests' TPtyPair), a
+// loopback TCP listener, a sender that floods one end from a thread of its own, and the raw
+// reader every figure is measured against: poll() and read() until the bytes are in.
 #pragma once
 
 #include <chrono>
@@ -9,19 +9,13 @@
 #include <thread>
 
 #include "posix/fd.h"
+#include "support/pty_pair.h"
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d);
-
-struct TPtyPair {
-  TPtyPair();  // throws std::runtime_error when no pty can be had
-  TFd master;
-  TFd slave;
-  std::string path;
-};
 
 // A loopback listener on a free port, and the connections made to it.
 class TLoopback {

@@ -1,10 +1,8 @@
 #include "fixtures.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -39,25 +37,9 @@ int MsLeft(Clock::time_point deadline) {
 
 // ---- TPty -------------------------------------------------------------------------------
 
-TPty::TPty() {
-  int m = -1;
-  int s = -1;
-  char name[128] = {};
-  termios raw{};
-  cfmakeraw(&raw);
-  if (openpty(&m, &s, name, &raw, nullptr) != 0) {
-    Fail("openpty");
-  }
-  master_.Reset(m);
-  slave_.Reset(s);
-  slavePath_ = name;
-  fcntl(m, F_SETFD, FD_CLOEXEC);
-  fcntl(s, F_SETFD, FD_CLOEXEC);
-}
-
 void TPty::Send(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(master_.Get(), bytes.data(), bytes.size());
+    ssize_t n = ::write(Master(), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -72,13 +54,13 @@ std::string TPty::Receive(std::size_t count, std::chrono::milliseconds timeout) 
   std::string got;
   auto deadline = Clock::now() + timeout;
   while (got.size() < count) {
-    pollfd p{master_.Get(), POLLIN, 0};
+    pollfd p{Master(), POLLIN, 0};
     int ready = ::poll(&p, 1, MsLeft(deadline));
     if (ready <= 0) {
       break;
     }
     char buffer[4096];
-    ssize_t n = ::read(master_.Get(), buffer, std::min(sizeof buffer, count - got.size()));
+    ssize_t n = ::read(Master(), buffer, std::min(sizeof buffer, count - got.size()));
     if (n <= 0) {
       break;
     }

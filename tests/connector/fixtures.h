@@ -20,6 +20,7 @@
 #include "error.h"
 #include "line_io.h"
 #include "posix/fd.h"
+#include "support/pty_pair.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -44,22 +45,19 @@ using namespace std::chrono_literals;
 // master never sees the slave side vanish between opens.
 class TPty {
  public:
-  TPty();
-  const std::string& SlavePath() const { return slavePath_; }
-  int Master() const { return master_.Get(); }
+  const std::string& SlavePath() const { return pair_.path; }
+  int Master() const { return pair_.master.Get(); }
   // The test's own descriptor of the slave side, for asking the line's state.
-  int Slave() const { return slave_.Get(); }
+  int Slave() const { return pair_.slave.Get(); }
   // Writes all bytes to the master side.
   void Send(std::string_view bytes);
   // Reads from the master side until `count` bytes came or the time-out ended.
   std::string Receive(std::size_t count, std::chrono::milliseconds timeout = 2000ms);
   // The device goes away: the master closes, the slave side hangs up.
-  void CloseMaster() { master_.Reset(); }
+  void CloseMaster() { pair_.master.Reset(); }
 
  private:
-  TFd master_;
-  TFd slave_;
-  std::string slavePath_;
+  TPtyPair pair_;
 };
 
 // A listening socket on 127.0.0.1 at a free port, or at `port` (a server started again on
