@@ -3,7 +3,9 @@
 // framing. The component object wraps it; nothing here knows about COM, nor which kind of
 // link it holds.
 //
-// The I/O thread runs: open -> read until the link is lost -> wait for the link -> again.
+// Open opens the link on the owner thread; the I/O thread then reads until the link is
+// lost, waits for it to come back and reads again, until Close (or the loss, when
+// reconnecting is off).
 //
 // Threads: every public member is called from one owner thread. Events come from the I/O
 // thread, from the link's own reports (a serial port's modem-line watcher) or (for the last

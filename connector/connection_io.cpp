@@ -1,5 +1,5 @@
-// The connection's I/O thread: open -> read until the link is lost -> wait for the link ->
-// again, until Close; and the hand-over of what it received.
+// The connection's I/O thread: read until the link is lost, wait for it, read again, until
+// Close; and the hand-over of what it received.
 #include <poll.h>
 #include <unistd.h>
 

@@ -3,8 +3,8 @@
 // while the bound is reached HasRoom is false, the connection stops reading, the kernel's
 // buffers fill and the sender is held back; once the owner has taken the frames below half
 // the bound (counted every 64 frames, and whenever it runs out), the room callback runs and
-// reading resumes. Nothing is dropped, and nothing
-// waits in more than the bound plus what one read brought.
+// reading resumes. Nothing is dropped, and no more waits than the bound plus what one read
+// brought.
 //
 // The frames' bytes are kept end to end in one buffer, so a frame costs no allocation of
 // its own; the owner takes everything that waits at once and reads it in place while the

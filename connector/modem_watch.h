@@ -1,6 +1,6 @@
 // Watches the input modem lines of a serial port (CTS, DSR, RI, DCD) on a thread of its own
-// and reports each change as status codes. TIOCMIWAIT blocks without a time-out, so Stop
-// wakes the thread with the connector's wake signal (see modem_wake.h).
+// and reports each change as status codes. TIOCMIWAIT blocks without a time-out, so the
+// destructor wakes the thread with the connector's wake signal (see modem_wake.h).
 #pragma once
 
 #include <atomic>
