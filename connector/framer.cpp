@@ -28,11 +28,10 @@ void TFramer::Feed(std::string_view bytes, Clock::time_point now, const TFrameSi
 }
 
 std::size_t TFramer::CompletePending(std::string_view bytes, const TFrameSink& sink) {
-  if (framing_.useDelimiter && !framing_.delimiter.empty()) {
+  if (AtDelimiter()) {
     return CompletePendingAtDelimiter(bytes, sink);
   }
-  const std::size_t n = framing_.noOfBytes < 1 ? 1 : framing_.noOfBytes;
-  const std::size_t need = n - pending_.size();
+  const std::size_t need = FrameSize() - pending_.size();
   if (bytes.size() < need) {
     pending_.append(bytes);
     return bytes.size();
@@ -70,7 +69,7 @@ std::size_t TFramer::CompletePendingAtDelimiter(std::string_view bytes, const TF
 }
 
 void TFramer::CutFrom(std::string_view bytes, std::size_t pos, const TFrameSink& sink) {
-  if (framing_.useDelimiter && !framing_.delimiter.empty()) {
+  if (AtDelimiter()) {
     const std::string& d = framing_.delimiter;
     for (;;) {
       const std::size_t at = bytes.find(d, pos);
@@ -82,7 +81,7 @@ void TFramer::CutFrom(std::string_view bytes, std::size_t pos, const TFrameSink&
       pos = end;
     }
   } else {
-    const std::size_t n = framing_.noOfBytes < 1 ? 1 : framing_.noOfBytes;
+    const std::size_t n = FrameSize();
     for (; bytes.size() - pos >= n; pos += n) {
       sink(bytes.substr(pos, n));
     }

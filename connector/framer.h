@@ -38,6 +38,9 @@ class TFramer {
   const TFraming& Framing() const { return framing_; }
 
  private:
+  // Whether frames end at the delimiter; else they are FrameSize() bytes long.
+  bool AtDelimiter() const { return framing_.useDelimiter && !framing_.delimiter.empty(); }
+  std::size_t FrameSize() const { return framing_.noOfBytes < 1 ? 1 : framing_.noOfBytes; }
   // Completes the frame that waits with the first bytes of `bytes`, if they complete it;
   // returns how many of them it took (all of them when the frame goes on waiting).
   std::size_t CompletePending(std::string_view bytes, const TFrameSink& sink);
