@@ -60,7 +60,7 @@ TRemoteSerialTransport::TRemoteSerialTransport(const TSettings& settings, const 
 void TRemoteSerialTransport::Begin(TFd socket) {
   socket_ = std::move(socket);
   session_ = std::make_unique<TComPortSession>(subject_);
-  phase_ = TPhase::Agreeing;
+  stage_ = TStage::Agreeing;
   deadline_ = Clock::now() + std::chrono::milliseconds(timeoutMs_);
   Owe(session_->Greeting());
 }
@@ -93,7 +93,7 @@ bool TRemoteSerialTransport::Step() {
     PushOwedLocked();
   }
   const bool late = Clock::now() >= deadline_;
-  if (phase_ == TPhase::Agreeing) {
+  if (stage_ == TStage::Agreeing) {
     if (!session_->Agreed()) {
       if (late || early_.size() >= kEarlyLimit) {
         throw TConnectorError(TErrorKind::RemoteNoAnswer, 0, subject_, session_->Missing());
@@ -101,7 +101,7 @@ bool TRemoteSerialTransport::Step() {
       return false;
     }
     Owe(session_->RequestLine(line_));
-    phase_ = TPhase::Confirming;
+    stage_ = TStage::Confirming;
   }
   // Some servers never answer some requests: when the time is up, what was confirmed was
   // checked and the rest is taken as asked.
@@ -109,7 +109,7 @@ bool TRemoteSerialTransport::Step() {
     return false;
   }
   session_->StopComparing();
-  phase_ = TPhase::Up;
+  stage_ = TStage::Up;
   return true;
 }
 
@@ -130,7 +130,7 @@ void TRemoteSerialTransport::ReportLines(const std::vector<int>& lines) {
     const int before = lines_.exchange(now);
     // What the server tells during the handshake is where the lines start, as a local
     // port's are read when it opens; a first state told only later counts from all off.
-    if (phase_ == TPhase::Up) {
+    if (stage_ == TStage::Up) {
       if (std::vector<LONG> codes = LineChanges(std::max(before, 0), now); !codes.empty()) {
         events_.OnLineStatus(std::move(codes));
       }
@@ -145,7 +145,7 @@ void TRemoteSerialTransport::Fail() {
   early_.clear();
   owed_.clear();
   lines_ = -1;
-  phase_ = TPhase::Down;
+  stage_ = TStage::Down;
 }
 
 // ---- the I/O thread ---------------------------------------------------------------------
@@ -181,7 +181,7 @@ void TRemoteSerialTransport::Drop() {
 }
 
 TLinkWait TRemoteSerialTransport::LinkWait() {
-  if (phase_ == TPhase::Down) {
+  if (stage_ == TStage::Down) {
     return redial_->Wait();
   }
   return {socket_.Get(), POLLIN, deadline_};  // the handshake
@@ -189,7 +189,7 @@ TLinkWait TRemoteSerialTransport::LinkWait() {
 
 bool TRemoteSerialTransport::Reestablish() {
   try {
-    if (phase_ == TPhase::Down) {
+    if (stage_ == TStage::Down) {
       TFd socket = redial_->Step();
       if (!socket.Valid()) {
         return false;

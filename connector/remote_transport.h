@@ -31,7 +31,7 @@ class TRemoteSerialTransport final : public ITransport {
   std::string Subject() const override { return subject_; }
   int LocalPort() const override { return -1; }
 
-  bool IsUp() const override { return phase_ == TPhase::Up; }
+  bool IsUp() const override { return stage_ == TStage::Up; }
   int Fd() const override { return socket_.Get(); }
   bool HasBufferedInput() const override { return !early_.empty(); }
   TReadResult Read(char* into, std::size_t size, short revents) override;
@@ -49,7 +49,8 @@ class TRemoteSerialTransport final : public ITransport {
 
  private:
   using Clock = std::chrono::steady_clock;
-  enum class TPhase { Down, Agreeing, Confirming, Up };
+  // No connection; the options being agreed; the far port's settings being confirmed; up.
+  enum class TStage { Down, Agreeing, Confirming, Up };
 
   void Begin(TFd socket);
   bool Step();
@@ -70,7 +71,7 @@ class TRemoteSerialTransport final : public ITransport {
   std::optional<TRedial> redial_;
 
   // Used by the I/O thread, and by the owner thread only while the link is up.
-  TPhase phase_ = TPhase::Down;
+  TStage stage_ = TStage::Down;
   TFd socket_;
   std::unique_ptr<TComPortSession> session_;
   Clock::time_point deadline_{};  // of the handshake
