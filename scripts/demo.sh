@@ -29,14 +29,18 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# COM1 as the control maps it: the environment first, then the user's device file.
+# COM1 as the control maps it: the environment first, then the user's device file, where
+# the first line for COM1 (in any case) counts.
 com1_mapping() {
   if [ -n "${VORNIC_DEVICE_COM1:-}" ]; then
     echo "$VORNIC_DEVICE_COM1"
     return
   fi
-  local file=${XDG_CONFIG_HOME:-$HOME/.config}/vornic/devices
-  [ -r "$file" ] && sed -n 's/^[[:space:]]*COM1[[:space:]]*=[[:space:]]*//p' "$file" | tail -n 1
+  local config=${XDG_CONFIG_HOME:-}
+  [[ $config == /* ]] || config=$HOME/.config
+  local file=$config/vornic/devices
+  [ -r "$file" ] &&
+    sed -n '/^[[:space:]]*[Cc][Oo][Mm]1[[:space:]]*=/{s/^[^=]*=[[:space:]]*//p;q}' "$file"
 }
 
 mapped=$(com1_mapping || true)
