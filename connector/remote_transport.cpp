@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "com/text.h"
 #include "modem_watch.h"
 #include "poll_timeout.h"
 #include "remote_url.h"
@@ -32,7 +33,7 @@ TRemoteSerialTransport::TRemoteSerialTransport(const TSettings& settings, const 
                                                ILineIo& io, ITransportEvents& events)
     : io_(io),
       events_(events),
-      subject_(SubjectOf(settings)),
+      subject_(DeviceSubject(WideToNarrow(settings.device), url)),
       line_(LineSettingsOf(settings)),
       timeoutMs_(ConnectTimeoutMs(settings)) {
   std::optional<TRemoteUrl> parts = ParseRemoteUrl(url);

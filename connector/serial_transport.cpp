@@ -22,18 +22,18 @@ constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
-TSerialTransport::TSerialTransport(const TSettings& settings, ILineIo& io, ITransportEvents& events)
+TSerialTransport::TSerialTransport(const TSettings& settings, const std::string& path, ILineIo& io,
+                                   ITransportEvents& events)
     : io_(io),
       events_(events),
       device_(settings.device),
       name_(WideToNarrow(settings.device)),
       line_(LineSettingsOf(settings)) {
-  OpenPort();
+  OpenPort(path);
 }
 
-void TSerialTransport::OpenPort() {
-  std::string path = ResolveDeviceName(device_);
-  std::string subject = name_ == path ? path : name_ + " (" + path + ")";
+void TSerialTransport::OpenPort(const std::string& path) {
+  std::string subject = DeviceSubject(name_, path);
   TSerialPort port = TSerialPort::Open(path, subject, line_, io_);
   int lines = 0;
   std::unique_ptr<TModemWatch> watch;
@@ -106,7 +106,8 @@ TLinkWait TSerialTransport::LinkWait() {
 bool TSerialTransport::Reestablish() {
   deviceWatch_.Drain();
   try {
-    OpenPort();
+    // The name is resolved again: a mapping may name another path now.
+    OpenPort(ResolveDeviceName(device_));
     return true;
   } catch (const TConnectorError&) {
     retried_ = true;  // not there yet, or not usable yet: wait for the next change

@@ -16,8 +16,9 @@ namespace connector {
 
 class TSerialTransport final : public ITransport {
  public:
-  // Opens the port the settings name. Throws TConnectorError.
-  TSerialTransport(const TSettings& settings, ILineIo& io, ITransportEvents& events);
+  // Opens the port at `path`, which the settings' Device led to. Throws TConnectorError.
+  TSerialTransport(const TSettings& settings, const std::string& path, ILineIo& io,
+                   ITransportEvents& events);
 
   std::string Subject() const override { return subject_; }
   int LocalPort() const override { return -1; }
@@ -38,7 +39,7 @@ class TSerialTransport final : public ITransport {
   void Purge() override;
 
  private:
-  void OpenPort();
+  void OpenPort(const std::string& path);
   void RequireModemLines() const;
   std::vector<std::string> PathsToWatch() const;
 

@@ -23,10 +23,11 @@ std::unique_ptr<ITransport> OpenTransport(const TSettings& settings, ILineIo& io
     default:
       break;
   }
-  if (std::string target = ResolveDeviceName(settings.device); IsRemoteUrl(target)) {
+  std::string target = ResolveDeviceName(settings.device);
+  if (IsRemoteUrl(target)) {
     return std::make_unique<TRemoteSerialTransport>(settings, target, io, events);
   }
-  return std::make_unique<TSerialTransport>(settings, io, events);
+  return std::make_unique<TSerialTransport>(settings, target, io, events);
 }
 
 std::string SubjectOf(const TSettings& settings) {
@@ -40,14 +41,15 @@ std::string SubjectOf(const TSettings& settings) {
       break;
   }
   std::string name = WideToNarrow(settings.device);
-  if (name.empty() || name.front() == '/' || IsRemoteUrl(name)) {
-    return name;
-  }
   try {
-    return name + " (" + ResolveDeviceName(settings.device) + ")";
+    return DeviceSubject(name, ResolveDeviceName(settings.device));
   } catch (const TConnectorError&) {
     return name;
   }
+}
+
+std::string DeviceSubject(const std::string& name, const std::string& target) {
+  return name == target ? name : name + " (" + target + ")";
 }
 
 }  // namespace connector

@@ -103,5 +103,8 @@ std::unique_ptr<ITransport> OpenTransport(const TSettings& settings, ILineIo& io
 
 // The device or address the settings name, for texts while no link is open.
 std::string SubjectOf(const TSettings& settings);
+// A device for texts: its name as the settings give it, with what the name led to when that
+// is something else ("COM1 (/dev/ttyS0)").
+std::string DeviceSubject(const std::string& name, const std::string& target);
 
 }  // namespace connector
