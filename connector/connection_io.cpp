@@ -102,7 +102,8 @@ bool TConnection::WaitForLink(bool afterLoss) {
     }
     pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {wait.fd, wait.events, 0}};
     if (::poll(fds, 2, TimeoutUntil(until)) < 0 && errno != EINTR) {
-      EndLink(TConnectorError(TErrorKind::Read, errno, Subject()));
+      const int err = errno;  // before Subject() takes the lock
+      EndLink(TConnectorError(TErrorKind::Read, err, Subject()));
       return false;
     }
     DrainWake(fds[0]);
@@ -152,10 +153,11 @@ std::optional<TConnectorError> TConnection::ReadUntilLost(std::string& chunk) {
     // While nothing is read (the receiver is full) poll still reports a hang-up.
     pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {fd, static_cast<short>(wantRead ? POLLIN : 0), 0}};
     if (::poll(fds, 2, buffered ? 0 : TimeoutUntil(deadline)) < 0) {
-      if (errno == EINTR) {
+      const int err = errno;  // before Subject() takes the lock
+      if (err == EINTR) {
         continue;
       }
-      return TConnectorError(TErrorKind::Read, errno, Subject());
+      return TConnectorError(TErrorKind::Read, err, Subject());
     }
     DrainWake(fds[0]);
     ExpireFrame(deadline);
