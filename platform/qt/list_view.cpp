@@ -13,15 +13,11 @@
 #include <utility>
 
 #include "qt/accessible_factory.h"
+#include "qt/qt_text.h"
 
 namespace {
 
 constexpr int kTextIndent = 2;
-
-std::u16string_view ViewOf(const QString& text) {
-  return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                             static_cast<std::size_t>(text.size()));
-}
 
 }  // namespace
 
@@ -42,7 +38,7 @@ QString TListBoxView::Item(int index) const {
 void TListBoxView::SetItems(const std::vector<QString>& items) {
   items_.Clear();
   for (const QString& item : items) {
-    items_.PushBack(ViewOf(item));
+    items_.PushBack(Utf16Of(item));
   }
   itemIndex_ = -1;
   followEnd_ = false;
@@ -61,7 +57,7 @@ void TListBoxView::AddItem(const QString& item) {
     const QScrollBar* bar = verticalScrollBar();
     followEnd_ = bar->value() >= bar->maximum();
   }
-  items_.PushBack(ViewOf(item));
+  items_.PushBack(Utf16Of(item));
   const int row = Count() - 1;
   RowsChanged(row);
   if (QAccessible::isActive()) {
@@ -78,7 +74,7 @@ void TListBoxView::InsertItem(int index, const QString& item) {
   if (index < 0 || index > Count()) {
     return;
   }
-  items_.Insert(static_cast<std::size_t>(index), ViewOf(item));
+  items_.Insert(static_cast<std::size_t>(index), Utf16Of(item));
   if (itemIndex_ >= index) {
     ++itemIndex_;
   }
@@ -93,7 +89,7 @@ void TListBoxView::SetItem(int index, const QString& item) {
   if (index < 0 || index >= Count()) {
     return;
   }
-  items_.Replace(static_cast<std::size_t>(index), ViewOf(item));
+  items_.Replace(static_cast<std::size_t>(index), Utf16Of(item));
   viewport()->update(ItemRect(index));
   if (QAccessible::isActive()) {
     if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this)) {

@@ -10,8 +10,12 @@ QString ToQt(std::string_view narrow) {
 }
 
 std::string FromQt(const QString& text) {
-  return WideToNarrow(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
+  return WideToNarrow(Utf16Of(text));
+}
+
+std::u16string_view Utf16Of(const QString& text) {
+  return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                             static_cast<std::size_t>(text.size()));
 }
 
 std::size_t NarrowOffsetOf(const QString& text, qsizetype pos) {
