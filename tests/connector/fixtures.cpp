@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "com/text.h"
+#include "poll_timeout.h"
 
 namespace connector::test {
 
@@ -27,11 +28,6 @@ namespace {
 }
 
 using Clock = std::chrono::steady_clock;
-
-int MsLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
 
 }  // namespace
 
@@ -55,7 +51,7 @@ std::string TPty::Receive(std::size_t count, std::chrono::milliseconds timeout) 
   auto deadline = Clock::now() + timeout;
   while (got.size() < count) {
     pollfd p{Master(), POLLIN, 0};
-    int ready = ::poll(&p, 1, MsLeft(deadline));
+    int ready = ::poll(&p, 1, TimeoutUntil(deadline));
     if (ready <= 0) {
       break;
     }
@@ -139,7 +135,7 @@ std::string ReceiveSome(int fd, std::size_t count, std::chrono::milliseconds tim
   auto deadline = Clock::now() + timeout;
   while (got.size() < count) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, MsLeft(deadline)) <= 0) {
+    if (::poll(&p, 1, TimeoutUntil(deadline)) <= 0) {
       break;
     }
     char buffer[4096];

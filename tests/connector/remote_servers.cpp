@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "poll_timeout.h"
+
 namespace connector::test {
 
 namespace {
@@ -75,9 +77,9 @@ std::string TChildProcess::ReadLine(std::chrono::milliseconds timeout) {
       pending_.erase(0, nl + 1);
       return line;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const int left = TimeoutUntil(deadline);
     pollfd p{output_.Get(), POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+    if (left == 0 || ::poll(&p, 1, left) <= 0) {
       return {};
     }
     char buffer[1024];
