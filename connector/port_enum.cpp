@@ -148,22 +148,27 @@ std::string InParentheses(const std::string& text) {
   return text.empty() ? std::string() : " (" + text + ")";
 }
 
-}  // namespace
-
-std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots,
-                                      const std::vector<TDeviceMapping>& mapped) {
-  std::vector<TPortInfo> ports;
-  for (const TDeviceMapping& m : mapped) {
-    std::error_code ec;
-    const fs::path target = IsRemoteUrl(m.target) ? fs::path() : fs::canonical(m.target, ec);
-    const std::string about = IsRemoteUrl(m.target) ? "a port on another machine"
-                              : ec
-                                  ? "not present"
-                                  : AdapterOf(roots.sysClassTty + "/" + target.filename().string());
-    ports.push_back({m.comName, m.comName + " = " + m.target + InParentheses(about)});
+// What a mapped name leads to, for its label.
+std::string AboutTarget(const std::string& target, const TPortRoots& roots) {
+  if (IsRemoteUrl(target)) {
+    return "a port on another machine";
   }
+  std::error_code ec;
+  const fs::path real = fs::canonical(target, ec);
+  return ec ? "not present" : AdapterOf(roots.sysClassTty + "/" + real.filename().string());
+}
 
-  std::set<std::string> covered;  // tty names that a stable name already stands for
+void AddMapped(const std::vector<TDeviceMapping>& mapped, const TPortRoots& roots,
+               std::vector<TPortInfo>* ports) {
+  for (const TDeviceMapping& m : mapped) {
+    ports->push_back(
+        {m.comName, m.comName + " = " + m.target + InParentheses(AboutTarget(m.target, roots))});
+  }
+}
+
+// The stable names; the ttys they stand for go into `covered`.
+void AddStable(const TPortRoots& roots, std::vector<TPortInfo>* ports,
+               std::set<std::string>* covered) {
   for (const std::string& name : SortedNames(roots.byId)) {
     std::string path = roots.byId + "/" + name;
     std::error_code ec;
@@ -172,24 +177,33 @@ std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots,
       continue;  // a dangling link: the adapter just went away
     }
     const std::string tty = target.filename().string();
-    covered.insert(tty);
+    covered->insert(tty);
     const std::string adapter = AdapterOf(roots.sysClassTty + "/" + tty);
-    ports.push_back({path, (adapter.empty() ? name : adapter) + " (" + tty + ")"});
+    ports->push_back({path, (adapter.empty() ? name : adapter) + " (" + tty + ")"});
   }
+}
 
+// A tty with real hardware behind it and a node in /dev, which no stable name covers.
+bool IsRealTty(const TPortRoots& roots, const std::string& name,
+               const std::set<std::string>& covered) {
+  const std::string dir = roots.sysClassTty + "/" + name;
+  if (covered.count(name) != 0 || !LinkExists(dir + "/device")) {
+    return false;  // virtual consoles, pty masters and the like have no device
+  }
+  // serial-core reports the UART type; 0 is a slot where no UART answered.
+  if (Exists(dir + "/type") && FirstLine(dir + "/type") == "0") {
+    return false;
+  }
+  return Exists(roots.dev + "/" + name);
+}
+
+void AddRealTtys(const TPortRoots& roots, const std::set<std::string>& covered,
+                 std::vector<TPortInfo>* ports) {
   for (const std::string& name : SortedNames(roots.sysClassTty)) {
-    std::string dir = roots.sysClassTty + "/" + name;
-    if (covered.count(name) != 0 || !LinkExists(dir + "/device")) {
-      continue;  // virtual consoles, pty masters and the like have no device
-    }
-    // serial-core reports the UART type; 0 is a slot where no UART answered.
-    if (Exists(dir + "/type") && FirstLine(dir + "/type") == "0") {
+    if (!IsRealTty(roots, name, covered)) {
       continue;
     }
-    std::string node = roots.dev + "/" + name;
-    if (!Exists(node)) {
-      continue;
-    }
+    const std::string dir = roots.sysClassTty + "/" + name;
     std::string about = AdapterOf(dir);
     if (about.empty()) {
       about = UartOf(dir);
@@ -197,8 +211,20 @@ std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots,
     if (about.empty()) {
       about = DriverOf(dir);
     }
-    ports.push_back({node, node + InParentheses(about)});
+    const std::string node = roots.dev + "/" + name;
+    ports->push_back({node, node + InParentheses(about)});
   }
+}
+
+}  // namespace
+
+std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots,
+                                      const std::vector<TDeviceMapping>& mapped) {
+  std::vector<TPortInfo> ports;
+  std::set<std::string> covered;  // tty names that a stable name already stands for
+  AddMapped(mapped, roots, &ports);
+  AddStable(roots, &ports, &covered);
+  AddRealTtys(roots, covered, &ports);
   return ports;
 }
 
