@@ -36,11 +36,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool IsComName(const std::string& key) {
-  return key.size() >= 4 && key.compare(0, 3, "COM") == 0 &&
-         key.find_first_not_of("0123456789", 3) == std::string::npos;
-}
-
 // An absolute path, or the URL of a port on another machine.
 bool IsTarget(const std::string& target) {
   return IsRemoteUrl(target) ? ParseRemoteUrl(target).has_value()
@@ -94,6 +89,11 @@ int ComNumber(std::string_view comName) {
 }
 
 }  // namespace
+
+bool IsComName(std::string_view name) {
+  return name.size() >= 4 && name.starts_with("COM") &&
+         name.find_first_not_of("0123456789", 3) == std::string_view::npos;
+}
 
 std::string DeviceMapPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -21,6 +21,9 @@ std::string ResolveDeviceName(std::u16string_view device);
 // (BadDeviceMap) naming `path` and the line for one that is not a mapping.
 std::string FindInDeviceMap(std::istream& map, const std::string& comName, const std::string& path);
 
+// "COM" and digits, as the devices file names a port (upper case, any number).
+bool IsComName(std::string_view name);
+
 struct TDeviceMapping {
   std::string comName;  // "COM1"
   std::string target;   // what it stands for

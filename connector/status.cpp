@@ -1,6 +1,7 @@
 #include "status.h"
 
 #include "com/hresult.h"
+#include "device_name.h"
 
 namespace connector {
 
@@ -9,11 +10,6 @@ namespace {
 // Longer names are left out of status lines: "ttyUSB0 closed" is about the most that a
 // list a hundred pixels wide shows whole.
 constexpr std::size_t kMaxShortName = 7;
-
-bool IsComName(const std::string& name) {
-  return name.size() > 3 && name.compare(0, 3, "COM") == 0 &&
-         name.find_first_not_of("0123456789", 3) == std::string::npos;
-}
 
 }  // namespace
 
