@@ -29,13 +29,23 @@ LONG EndStatusOf(const TConnectorError& loss) {
   return loss.Kind() == TErrorKind::PeerClosed ? stPeerDisconnected : stDeviceLost;
 }
 
+bool IsGone(const TConnectorError& loss) {
+  return loss.Kind() == TErrorKind::PeerClosed || loss.Kind() == TErrorKind::DeviceLost;
+}
+
 // The error that reports a loss the connection waits out. A loss of another kind than a
 // device or peer gone (a remote port's server that broke its protocol) keeps its reason.
 TConnectorError WaitingFor(const TConnectorError& loss, const std::string& subject) {
   const bool peer = loss.Kind() == TErrorKind::PeerClosed;
-  const bool gone = peer || loss.Kind() == TErrorKind::DeviceLost;
   return TConnectorError(peer ? TErrorKind::PeerClosedWaiting : TErrorKind::DeviceLostWaiting,
-                         loss.Errno(), subject, gone ? std::string() : loss.what());
+                         loss.Errno(), subject, IsGone(loss) ? std::string() : loss.what());
+}
+
+// The error that reports a loss that ends the connection. One of another kind keeps its
+// reason and, like a device gone, says how to connect again.
+TConnectorError Ending(const TConnectorError& loss, const std::string& subject) {
+  return IsGone(loss) ? loss
+                      : TConnectorError(TErrorKind::DeviceLost, loss.Errno(), subject, loss.what());
 }
 
 void DrainWake(const pollfd& wake) {
@@ -294,9 +304,9 @@ void TConnection::EndLinkLocked(const TConnectorError& loss) {
     HandOverLocked(rest);
   }
   keyboard_.reset();
-  lossError_ = loss;
+  lossError_ = Ending(loss, subject_);
   changed_.notify_all();
-  events_.OnError(loss);
+  events_.OnError(*lossError_);
   codes.push_back(EndStatusOf(loss));
   codes.push_back(stClosed);
   events_.OnStatus(std::move(codes));

@@ -27,15 +27,6 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return s;
-}
-
 // An absolute path, or the URL of a port on another machine.
 bool IsTarget(const std::string& target) {
   return IsRemoteUrl(target) ? ParseRemoteUrl(target).has_value()
@@ -71,7 +62,8 @@ std::vector<TMapEntry> ReadMapEntries(std::istream& map) {
     if (eq == std::string::npos) {
       entries.push_back({lineNo, {}, entry});
     } else {
-      entries.push_back({lineNo, Upper(Trim(entry.substr(0, eq))), Trim(entry.substr(eq + 1))});
+      entries.push_back(
+          {lineNo, UpperAscii(Trim(entry.substr(0, eq))), Trim(entry.substr(eq + 1))});
     }
   }
   return entries;
@@ -93,6 +85,15 @@ int ComNumber(std::string_view comName) {
 bool IsComName(std::string_view name) {
   return name.size() >= 4 && name.starts_with("COM") &&
          name.find_first_not_of("0123456789", 3) == std::string_view::npos;
+}
+
+std::string UpperAscii(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return name;
 }
 
 std::string DeviceMapPath() {
@@ -139,7 +140,7 @@ std::string ResolveDeviceName(std::u16string_view device) {
   if (name.front() == '/' || IsRemoteUrl(name)) {
     return name;
   }
-  std::string comName = Upper(name);
+  std::string comName = UpperAscii(name);
   const int n = ComNumber(comName);
 
   std::string var = "VORNIC_DEVICE_" + comName;

@@ -23,6 +23,8 @@ std::string FindInDeviceMap(std::istream& map, const std::string& comName, const
 
 // "COM" and digits, as the devices file names a port (upper case, any number).
 bool IsComName(std::string_view name);
+// The name with ASCII letters in upper case: COMn names are taken in any case.
+std::string UpperAscii(std::string name);
 
 struct TDeviceMapping {
   std::string comName;  // "COM1"

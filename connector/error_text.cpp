@@ -352,6 +352,11 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
     case K::Thread:
       return "Could not start the reception for " + conn + ": " + because(err) + ".";
     case K::DeviceLost:
+      if (!detail.empty()) {
+        return with("") +
+               ". Reconnecting is off, so the connection stays closed: press Close, then Open to "
+               "connect again.";
+      }
       return DeviceGone(dev, err) +
              ": it was unplugged or its other end closed. Reconnecting is off, so the "
              "connection stays closed: reconnect the device, then press Close and Open.";
@@ -398,7 +403,7 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
              "this port (for ser2net, an accepter 'telnet(rfc2217),tcp,PORT').";
     case K::RemoteProtocol:
       return "The server at " + conn + " broke the Telnet protocol" + with(": ") +
-             ". The connection is closed; check that the port serves RFC 2217.";
+             ". Check that the port serves RFC 2217.";
     case K::RemoteMismatch:
       return "The remote serial port " + dev + " did not take the settings" + with(": ") +
              ". Choose settings that the far port supports.";

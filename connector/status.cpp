@@ -16,8 +16,8 @@ constexpr std::size_t kMaxShortName = 7;
 std::string ShortName(const std::string& subject) {
   // "COM1 (/dev/ttyUSB0)": the name the user gave.
   const std::string name = subject.substr(0, subject.find(" ("));
-  if (IsComName(name)) {
-    return name;
+  if (std::string com = UpperAscii(name); IsComName(com)) {
+    return com;
   }
   if (!name.empty() && name.front() == '/') {
     // A number alone says nothing: /dev/pts/3 is "pts/3".

@@ -100,11 +100,11 @@ TEST(CodesTest, SystemReasonsCarryTheirFix) {
 // What a user reads names no operation, property or event of the control's programming
 // interface, and no button of a window the control does not know.
 TEST(CodesTest, TextsSpeakTheUsersWords) {
-  const char* const kApiWords[] = {"OnData",    "OnError",    "OnStatusChange", "StopListen",
-                                   "StartListen", "Call ",    "IOType",         "NoOfBytes",
+  const char* const kApiWords[] = {"OnData",       "OnError",  "OnStatusChange", "StopListen",
+                                   "StartListen",  "Call ",    "IOType",         "NoOfBytes",
                                    "UseDelimiter", "Timeout",  "CoInitialize",   "COINIT",
-                                   "SendBreak", "SetDTR",     "SetRTS",         "GetModemStatus",
-                                   "Host ",     "Service,",   "button"};
+                                   "SendBreak",    "SetDTR",   "SetRTS",         "GetModemStatus",
+                                   "Host ",        "Service,", "button"};
   std::vector<std::string> texts;
   for (TErrorKind kind : AllKinds()) {
     texts.push_back(ErrorText(kind, EIO, "COM1 (/dev/ttyS0)", ""));
@@ -167,6 +167,7 @@ TEST(CodesTest, ShortNamesFitAStatusLine) {
     const char* name;
   } cases[] = {
       {"COM1 (/dev/ttyS0)", "COM1"},
+      {"com1 (/dev/ttyS0)", "COM1"},
       {"COM12 (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0)", "COM12"},
       {"/dev/ttyUSB0", "ttyUSB0"},
       {"/dev/ttyS3", "ttyS3"},

@@ -255,31 +255,47 @@ TEST(RemoteBadServerTest, DataSentDuringTheHandshakeAreThereAfterOpen) {
 }
 
 TEST(RemoteBadServerTest, AProtocolFaultAfterOpenIsALossThatSaysWhatHappened) {
-  TScriptedServer server([](TScriptedServer& s) {
-    s.Send(kAgree);
-    s.ReadUntil(kLastRequest);
-    s.Send(kConfirm19200 + "ok");
-    s.ReadUntil("go");
-    s.Send(Bytes({255, 250, 44, 107, 255, 241}));  // a command inside a subnegotiation
-  });
-  TRecordingEvents events;
-  TConnection connection(events);
-  connection.Open(RemoteSettings(server.Port(), 3000));
-  EXPECT_EQ(connection.Read(2, 2000), "ok");
-  connection.Write(2, 1000, "go");
-  ASSERT_TRUE(events.WaitForStatus(stLinkLost));
-  ASSERT_EQ(events.Count(TRecordingEvents::TEvent::Error), 1);
-  std::string text;
-  for (const TRecordingEvents::TEvent& e : events.Events()) {
-    if (e.kind == TRecordingEvents::TEvent::Error) {
-      text = e.text;
+  // The text keeps the server's fault and says what comes next, and only that: waiting for
+  // the port to come back, or (reconnecting off) how to connect again.
+  const struct {
+    bool reconnect;
+    const char* next;
+    const char* never;
+  } cases[] = {
+      {true, "waits for the device to come back", "closed"},
+      {false, "press Close, then Open", "waits"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reconnect ? "reconnecting" : "not reconnecting");
+    TScriptedServer server([](TScriptedServer& s) {
+      s.Send(kAgree);
+      s.ReadUntil(kLastRequest);
+      s.Send(kConfirm19200 + "ok");
+      s.ReadUntil("go");
+      s.Send(Bytes({255, 250, 44, 107, 255, 241}));  // a command inside a subnegotiation
+    });
+    TRecordingEvents events;
+    TConnection connection(events);
+    TSettings settings = RemoteSettings(server.Port(), 3000);
+    settings.reconnect = c.reconnect;
+    connection.Open(settings);
+    EXPECT_EQ(connection.Read(2, 2000), "ok");
+    connection.Write(2, 1000, "go");
+    ASSERT_TRUE(events.WaitForStatus(c.reconnect ? stLinkLost : stDeviceLost));
+    ASSERT_EQ(events.Count(TRecordingEvents::TEvent::Error), 1);
+    std::string text;
+    for (const TRecordingEvents::TEvent& e : events.Events()) {
+      if (e.kind == TRecordingEvents::TEvent::Error) {
+        text = e.text;
+      }
     }
+    EXPECT_NE(text.find("broke the Telnet protocol: a subnegotiation of option 44 was cut short"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(c.next), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.never), std::string::npos) << text;
+    EXPECT_EQ(connection.IsOpen(), c.reconnect);
   }
-  EXPECT_NE(text.find("broke the Telnet protocol: a subnegotiation of option 44 was cut short"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("waits for the device to come back"), std::string::npos) << text;
-  EXPECT_TRUE(connection.IsOpen());
 }
 
 }  // namespace
