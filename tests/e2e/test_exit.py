@@ -1,6 +1,6 @@
 """How the program ends when Qt's D-Bus thread (the accessibility bridge's) ends after QtCore
-has dropped its thread data: Qt then loses that thread's data, which the leak check must
-not count against this program, while it still counts everything else."""
+has dropped its thread data: Qt then loses that thread's data. The leak check sees it, and
+the suppressions, which name Qt's own functions only, let the program end cleanly."""
 
 import os
 import unittest
