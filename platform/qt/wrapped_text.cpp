@@ -2,12 +2,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "vcl/big_buffers.h"
+
+namespace {
+
+constexpr qreal kFixedUnits = 64;
+// Beyond this a sum in 1/64 pixels might no longer be exact in a qreal.
+constexpr qreal kFixedRange = 0x1p40;
+
+bool IsPrintableAscii(char16_t u) {
+  return u > u' ' && u < 128;
+}
+
+}  // namespace
 
 TWrappedText::TWrappedText(const ICharWidths& widths) : widths_(widths) {
+  ReadAsciiWidths();
+  lines_.push_back(TLine{});
+}
+
+void TWrappedText::ReadAsciiWidths() {
+  fixedExact_ = true;
   for (char32_t c = 0; c < ascii_.size(); ++c) {
     ascii_[c] = widths_.Advance(c);
+    const qreal units = ascii_[c] * kFixedUnits;
+    if (units != std::floor(units) || units < 0 || units > kFixedRange) {
+      fixedExact_ = false;
+    }
+    asciiFixed_[c] = fixedExact_ ? static_cast<std::int32_t>(units) : 0;
   }
-  lines_.push_back(TLine{});
+  const qreal width = std::floor(wrapWidth_ * kFixedUnits);
+  fixedWidth_ = width < kFixedRange ? static_cast<std::int64_t>(width) : 0;
+  if (width >= kFixedRange) {
+    fixedExact_ = false;
+  }
 }
 
 void TWrappedText::Replace(qsizetype pos, qsizetype removed, QStringView inserted) {
@@ -49,9 +79,7 @@ void TWrappedText::SetWrapWidth(qreal width) {
 }
 
 void TWrappedText::Rewrap() {
-  for (char32_t c = 0; c < ascii_.size(); ++c) {
-    ascii_[c] = widths_.Advance(c);
-  }
+  ReadAsciiWidths();
   lines_.clear();
   widest_ = 0;
   WrapToEnd(TScan{});
@@ -82,8 +110,15 @@ TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
   const QChar* chars = text_.constData();
   while (i < size) {
     const QChar c = chars[i];
-    if (const char16_t u = c.unicode(); u > u' ' && u < ascii_.size()) {
+    if (const char16_t u = c.unicode(); IsPrintableAscii(u)) {
       // Printable ASCII: no break, no blank, no pair.
+      if (fixedExact_ && TakeAsciiRun(start, i, x)) {
+        const qsizetype end = lastBreak > start ? lastBreak : i;
+        return {{start, end - start}, end, false, wrapWidth_};
+      }
+      if (i >= size || !IsPrintableAscii(chars[i].unicode())) {
+        continue;
+      }
       const qreal advance = ascii_[u];
       if (wrap && x + advance > wrapWidth_ && i > start) {
         const qsizetype end = lastBreak > start ? lastBreak : i;
@@ -131,9 +166,55 @@ TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
   return {{start, size - start}, size, true, x};
 }
 
+bool TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qreal& x) const {
+  const qreal units = x * kFixedUnits;
+  // A tab stop or another character's advance may leave the pen off the grid.
+  if (!(units >= 0 && units < kFixedRange) ||
+      static_cast<qreal>(static_cast<std::int64_t>(units)) != units) {
+    return false;
+  }
+  // Locals only in the loops: stores through `i` or `this` would chain the iterations.
+  const std::int32_t* advances = asciiFixed_.data();
+  const std::int64_t limit =
+      wrapWidth_ > 0 ? fixedWidth_ : std::numeric_limits<std::int64_t>::max();
+  const char16_t* chars = reinterpret_cast<const char16_t*>(text_.constData());
+  const qsizetype size = text_.size();
+  auto fixed = static_cast<std::int64_t>(units);
+  qsizetype at = i;
+  // Four at a time while all four are printable and fit; the rest one by one.
+  for (; at + 4 <= size; at += 4) {
+    const char16_t a = chars[at], b = chars[at + 1], c = chars[at + 2], d = chars[at + 3];
+    if (!(IsPrintableAscii(a) & IsPrintableAscii(b) & IsPrintableAscii(c) & IsPrintableAscii(d))) {
+      break;
+    }
+    const std::int64_t next = fixed + advances[a] + advances[b] + advances[c] + advances[d];
+    if (next > limit) {
+      break;
+    }
+    fixed = next;
+  }
+  bool full = false;
+  for (; at < size; ++at) {
+    const char16_t u = chars[at];
+    if (!IsPrintableAscii(u)) {
+      break;
+    }
+    const std::int64_t next = fixed + advances[u];
+    if (next > limit && at > start) {
+      full = true;
+      break;
+    }
+    fixed = next;
+  }
+  i = at;
+  x = static_cast<qreal>(fixed) / kFixedUnits;
+  return full;
+}
+
 void TWrappedText::WrapToEnd(TScan scan) {
   for (;;) {
     const TNext next = WrapLine(scan);
+    ReserveGrowing(lines_, lines_.size() + 1);
     lines_.push_back(next.Line);
     widest_ = std::max(widest_, next.Width);
     if (next.Last) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 // The advance of each character in the font the text is drawn with.
@@ -78,8 +79,13 @@ class TWrappedText {
     qreal Width = 0;
   };
 
+  // Reads the advances of the printable ASCII characters again.
+  void ReadAsciiWidths();
   // Wraps the line that scan stands in; for the last line, leaves scan at the text's end.
   TNext WrapLine(TScan& scan) const;
+  // Takes the run of printable ASCII from `i` on in fixed point, when x is on its grid;
+  // true when the line is full before the character at `i`.
+  bool TakeAsciiRun(qsizetype start, qsizetype& i, qreal& x) const;
   // Wraps from scan to the end, for lines that follow the last one kept.
   void WrapToEnd(TScan scan);
   // Re-wraps from scan, dropping old lines from `firstOld` on, until a new line starts where
@@ -89,6 +95,15 @@ class TWrappedText {
   const ICharWidths& widths_;
   // The advances of the printable ASCII characters, the bulk of device data, read once.
   std::array<qreal, 128> ascii_{};
+  // The same in 1/64 pixels, when every one of them is such a multiple (as the advances of
+  // fonts are): sums of those are exact in qreal as well, so adding in integers gives the
+  // same breaks, without the chain of dependent floating-point additions that bounded the
+  // wrapping of long device data.
+  std::array<std::int32_t, 128> asciiFixed_{};
+  bool fixedExact_ = false;
+  // The wrap width in 1/64 pixels, rounded down: an integer sum exceeds the width exactly
+  // when it exceeds this.
+  std::int64_t fixedWidth_ = 0;
   QString text_;
   std::vector<TLine> lines_;
   qreal wrapWidth_ = 0;

@@ -175,4 +175,56 @@ TEST_P(WrappedTextEdits, IncrementalEqualsFresh) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, WrappedTextEdits, testing::Values(0.0, 1.0, 4.0, 7.5, 40.0));
 
+// Advances as fonts give them, multiples of 1/64 pixel for ASCII, which the wrapping sums
+// in integers; other characters on a finer grid, so that every sum stays exact. Nudged
+// down by a hair, the same widths are off the 1/64 grid and summed in floating point, and
+// since no sum comes within a 1/64 of changing sides, both must break alike, also where
+// a sum meets the width exactly.
+class TFontLikeWidths final : public ICharWidths {
+ public:
+  explicit TFontLikeWidths(qreal nudge) : nudge_(nudge) {}
+  qreal Advance(char32_t c) const override {
+    const qreal advance = c < 128 ? 4 + (c * 37 % 23) / 8.0 + (c % 5) / 64.0 : 6 + 1 / 128.0;
+    return advance - nudge_;
+  }
+  qreal TabStop() const override { return 25.5; }
+
+ private:
+  qreal nudge_;
+};
+
+TEST(WrappedText, IntegerSumsBreakWhereFloatingPointSumsBreak) {
+  static const char16_t* const kPieces[] = {u"(1234/100) Bytes: ",
+                                            u"abcdefghijklmnop",
+                                            u" ",
+                                            u"\t",
+                                            u"\n",
+                                            u"\u00e9t\u00e9",
+                                            u"WWW",
+                                            u"x"};
+  TFontLikeWidths onGrid(0);
+  TFontLikeWidths offGrid(1e-9);
+  std::mt19937 random(11);
+  QString sample;
+  for (int i = 0; i < 4000; ++i) {
+    sample += QString::fromUtf16(kPieces[random() % std::size(kPieces)]);
+  }
+  // The sample's first characters, so that some lines fill to the pixel.
+  const qreal exact = onGrid.Advance(U'(') + onGrid.Advance(U'1') + onGrid.Advance(U'2');
+  for (const qreal width : {exact, 37.5, 61.015625, 100.0, 181.0, 0.0}) {
+    TWrappedText fast(onGrid);
+    TWrappedText slow(offGrid);
+    fast.SetWrapWidth(width);
+    slow.SetWrapWidth(width);
+    fast.SetText(sample);
+    slow.SetText(sample);
+    EXPECT_EQ(Geometry(fast), Geometry(slow)) << "width " << width;
+    for (qsizetype at = 0; at < sample.size(); at += 97) {
+      fast.Append(sample.mid(at, 97));
+      slow.Append(sample.mid(at, 97));
+    }
+    EXPECT_EQ(Geometry(fast), Geometry(slow)) << "width " << width << ", appended";
+  }
+}
+
 }  // namespace
