@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vcl/big_buffers.h"
 #include "vcl/properties.h"
 
 const TClassInfo& TMemo::StaticClass() {
@@ -55,7 +56,9 @@ void TMemo::SetSelText(std::string_view text) {
 }
 
 void TMemo::AppendText(std::string_view tail) {
-  MutableText().append(tail);
+  std::string& text = MutableText();
+  ReserveGrowing(text, text.size() + tail.size());
+  text.append(tail);
   if (auto* peer = PeerAs<IMemoPeer>()) {
     peer->AppendText(tail);
   }

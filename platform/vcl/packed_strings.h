@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vcl/big_buffers.h"
+
 template <class Char>
 class TBasicPackedStrings {
  public:
@@ -21,6 +23,8 @@ class TBasicPackedStrings {
   }
 
   void PushBack(TView row) {
+    ReserveGrowing(starts_, starts_.size() + 1);
+    ReserveGrowing(chars_, chars_.size() + row.size());
     starts_.push_back(chars_.size());
     chars_.append(row);
   }
