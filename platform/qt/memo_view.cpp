@@ -74,33 +74,57 @@ void TMemoView::AppendText(QStringView text) {
 
 void TMemoView::Edit(qsizetype pos, qsizetype removed, QStringView inserted) {
   const qsizetype oldSize = Length();
-  // Where the view stood; settling may move it, and then repaints by itself.
-  const qsizetype firstVisible = verticalScrollBar()->value();
   text_.Replace(pos, removed, inserted);
   narrow_.Update(Text(), pos, oldSize);
   anchor_ = std::min(anchor_, Length());
   caret_ = std::min(caret_, Length());
   rangesStale_ = true;
-  settleLater_.Schedule();
-  // The lines above the one changed are as they were; repaint only when the change is in
-  // sight.
-  if (text_.LineOf(pos) <= firstVisible + VisibleLineCount() + 1) {
-    viewport()->update();
+  RepaintLater(pos);
+}
+
+void TMemoView::RepaintLater(qsizetype from) {
+  if (from < 0) {
+    repaintWanted_ = true;
+  } else {
+    changedFrom_ = changedFrom_ < 0 ? from : std::min(changedFrom_, from);
   }
+  settleLater_.Schedule();
+}
+
+void TMemoView::RestartBlinkLater() {
+  blinkToRestart_ = true;
+  settleLater_.Schedule();
 }
 
 void TMemoView::Settle() const {
-  if (!rangesStale_ && !caretToShow_) {
+  if (!rangesStale_ && !caretToShow_ && !repaintWanted_ && !blinkToRestart_ && changedFrom_ < 0) {
     return;
   }
-  // Settling changes no content, only catches the scroll bars up with it.
+  // Settling changes no content, only catches the view up with it.
   auto* self = const_cast<TMemoView*>(this);
+  // Where the view stood before the changes; settling may move it, and then repaints by
+  // itself.
+  if (changedFrom_ >= 0) {
+    const qsizetype firstVisible = verticalScrollBar()->value();
+    if (text_.LineOf(changedFrom_) <= firstVisible + VisibleLineCount() + 1) {
+      self->repaintWanted_ = true;
+    }
+    self->changedFrom_ = -1;
+  }
   if (rangesStale_) {
     self->UpdateScrollBars();
   }
   if (caretToShow_) {
     self->caretToShow_ = false;
     self->EnsureVisible(caret_);
+  }
+  if (blinkToRestart_) {
+    self->blinkToRestart_ = false;
+    self->RestartBlink();
+  }
+  if (repaintWanted_) {
+    self->repaintWanted_ = false;
+    self->viewport()->update();
   }
 }
 
@@ -157,9 +181,9 @@ void TMemoView::SetSelection(qsizetype start, qsizetype length) {
   caret_ = caret;
   goalX_ = -1;
   EnsureCaretVisible();
-  RestartBlink();
+  RestartBlinkLater();
   if (changed) {
-    viewport()->update();
+    RepaintLater();
     if (QAccessible::isActive()) {
       QAccessibleTextSelectionEvent selection(this, ToInt(SelectionStart()),
                                               ToInt(SelectionStart() + SelectionLength()));

@@ -100,10 +100,14 @@ class TMemoView : public QAbstractScrollArea {
   void Edit(qsizetype pos, qsizetype removed, QStringView inserted);
   void ReplaceSelection(QStringView inserted);
   void UpdateScrollBars();
-  // The scroll bars' ranges and the caret's scroll into view wait for Settle, which the
-  // loop runs once after a burst of changes; whatever reads the scroll position settles
-  // first, so no one sees them stale.
+  // The scroll bars' ranges, the caret's scroll into view, the repaint a change asks for and
+  // the caret's blink wait for Settle, which the loop runs once after a burst of changes;
+  // whatever reads the scroll position settles first, so no one sees them stale.
   void Settle() const;
+  // Repaints once the burst is over; when `from` is given, only if the text changed from
+  // there is then in sight.
+  void RepaintLater(qsizetype from = -1);
+  void RestartBlinkLater();
   int HorizontalOffset() const;
   // Moves the caret (keeping the anchor when extending) on the user's behalf.
   void MoveCaret(qsizetype pos, bool extend);
@@ -140,5 +144,9 @@ class TMemoView : public QAbstractScrollArea {
   qreal widest_ = 0;
   bool rangesStale_ = false;
   bool caretToShow_ = false;
+  bool repaintWanted_ = false;
+  bool blinkToRestart_ = false;
+  // The first position changed since the last settling; the lines above it are as they were.
+  qsizetype changedFrom_ = -1;
   TSettleLater settleLater_{this, [this] { Settle(); }};
 };
