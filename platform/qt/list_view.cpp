@@ -120,11 +120,8 @@ void TListBoxView::DeleteItem(int index) {
 
 void TListBoxView::RowsChanged(int from) {
   rangeStale_ = true;
+  changedFrom_ = changedFrom_ < 0 ? from : std::min(changedFrom_, from);
   settleLater_.Schedule();
-  // Rows above the change look as they did; settling repaints by itself if it scrolls.
-  if (from <= verticalScrollBar()->value() + VisibleRowCount()) {
-    viewport()->update();
-  }
 }
 
 void TListBoxView::Settle() const {
@@ -133,6 +130,12 @@ void TListBoxView::Settle() const {
   }
   // Settling changes no row, only catches the scroll bar up with them.
   auto* self = const_cast<TListBoxView*>(this);
+  // Rows above the first one changed look as they did; where the view stood before the
+  // changes decides, and if settling scrolls, that repaints by itself.
+  if (changedFrom_ >= 0 && changedFrom_ <= verticalScrollBar()->value() + VisibleRowCount()) {
+    self->viewport()->update();
+  }
+  self->changedFrom_ = -1;
   self->UpdateScrollBar();
   if (std::exchange(self->followEnd_, false)) {
     QScrollBar* bar = verticalScrollBar();

@@ -66,8 +66,8 @@ class TListBoxView : public QAbstractScrollArea {
  private:
   void UpdateScrollBar();
   void RowsChanged(int from);
-  // The scroll bar's range, and following new rows at the end, wait for Settle, which the
-  // loop runs once after a burst of rows; whatever reads the scroll position settles first.
+  // The scroll bar's range, following new rows at the end and the repaint wait for Settle, which
+  // the loop runs once after a burst of rows; whatever reads the scroll position settles first.
   void Settle() const;
   void Pick(int index);
   void NotifySelection();
@@ -77,6 +77,8 @@ class TListBoxView : public QAbstractScrollArea {
   int itemIndex_ = -1;
   int itemHeight_ = 0;
   bool rangeStale_ = false;
+  // The first row changed since the last settling, -1 when none.
+  int changedFrom_ = -1;
   bool followEnd_ = false;  // the list showed its last row before the rows waiting to settle
   TSettleLater settleLater_{this, [this] { Settle(); }};
 };
