@@ -25,6 +25,29 @@ inline std::size_t BytesAt(QStringView text, qsizetype i) {
   return 3;
 }
 
+// Bytes of text[from, to); ASCII, the bulk of device data, eight characters a step.
+std::size_t BytesOf(QStringView text, qsizetype from, qsizetype to) {
+  const char16_t* chars = reinterpret_cast<const char16_t*>(text.data());
+  std::size_t bytes = 0;
+  qsizetype i = from;
+  while (i < to) {
+    if (i + 8 <= to) {
+      char16_t any = 0;
+      for (qsizetype k = 0; k < 8; ++k) {
+        any |= chars[i + k];
+      }
+      if (any < 0x80) {
+        bytes += 8;
+        i += 8;
+        continue;
+      }
+    }
+    bytes += BytesAt(text, i);
+    ++i;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void TNarrowIndex::Update(QStringView text, qsizetype from, qsizetype oldSize) {
@@ -46,9 +69,8 @@ void TNarrowIndex::Update(QStringView text, qsizetype from, qsizetype oldSize) {
       marks_.push_back(bytes);
     }
     const qsizetype blockEnd = std::min(text.size(), (i / kBlock + 1) * kBlock);
-    for (; i < blockEnd; ++i) {
-      bytes += BytesAt(text, i);
-    }
+    bytes += BytesOf(text, i, blockEnd);
+    i = blockEnd;
   }
   size_ = bytes;
 }
@@ -59,11 +81,7 @@ std::size_t TNarrowIndex::NarrowOffset(QStringView text, qsizetype pos) const {
     return size_;
   }
   const qsizetype block = pos / kBlock;
-  std::size_t bytes = marks_[static_cast<size_t>(block)];
-  for (qsizetype i = block * kBlock; i < pos; ++i) {
-    bytes += BytesAt(text, i);
-  }
-  return bytes;
+  return marks_[static_cast<size_t>(block)] + BytesOf(text, block * kBlock, pos);
 }
 
 qsizetype TNarrowIndex::Position(QStringView text, std::size_t narrow) const {
