@@ -66,7 +66,14 @@ struct TOleArg<bool> {
 template <>
 struct TOleArg<WideString> {
   static WideString From(VARIANT& arg) {
-    return WideString::FromBstr(Converted(arg, VT_BSTR).Get()->bstrVal);
+    // Text, as events nearly always carry it, is copied once, not converted first.
+    if (const VARIANT& value = Deref(arg); value.vt == VT_BSTR) {
+      return WideString::FromBstr(value.bstrVal);
+    }
+    Variant converted = Converted(arg, VT_BSTR);
+    BSTR text = converted.Get()->bstrVal;
+    converted.Get()->vt = VT_EMPTY;
+    return WideString::Attach(text);
   }
 };
 template <>

@@ -179,8 +179,15 @@ TEST_F(OleControlTest, EventsGoToTheSlotAtTheSamePosition) {
   code.lVal = -5;
   EXPECT_EQ(script.Fire(kTextEvent, {text}), S_OK);
   EXPECT_EQ(script.Fire(kCodeEvent, {code}), S_OK);
+  // Text may also come by reference or as another type, which is converted.
+  VARIANT byRef;
+  VariantInit(&byRef);
+  byRef.vt = VT_BYREF | VT_VARIANT;
+  byRef.pvarVal = &text;
+  EXPECT_EQ(script.Fire(kTextEvent, {byRef}), S_OK);
+  EXPECT_EQ(script.Fire(kTextEvent, {code}), S_OK);
   VariantClear(&text);
-  EXPECT_EQ(form->Texts, std::vector<std::string>{"AB\u00e9"});
+  EXPECT_EQ(form->Texts, (std::vector<std::string>{"AB\u00e9", "AB\u00e9", "-5"}));
   EXPECT_EQ(form->Codes, std::vector<int>{-5});
 
   // Arguments arrive last first; the slot gets them in their own order.
