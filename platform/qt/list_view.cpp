@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "com/text.h"
 #include "qt/accessible_factory.h"
 #include "qt/qt_text.h"
 
@@ -51,13 +52,23 @@ void TListBoxView::SetItems(const std::vector<QString>& items) {
 }
 
 void TListBoxView::AddItem(const QString& item) {
+  const std::u16string_view row = Utf16Of(item);
+  AddRow(row.size(), [row](char16_t* out) { row.copy(out, row.size()); });
+}
+
+void TListBoxView::AddNarrowItem(std::string_view item) {
+  AddRow(WideLength(item), [item](char16_t* out) { NarrowToWideInto(item, out); });
+}
+
+template <class Fill>
+void TListBoxView::AddRow(std::size_t count, Fill fill) {
   // A list that shows its last row follows new rows, as a log does; one that the user
   // scrolled back stays where it is. Rows added since the last settling do not count yet.
   if (!rangeStale_) {
     const QScrollBar* bar = verticalScrollBar();
     followEnd_ = bar->value() >= bar->maximum();
   }
-  items_.PushBack(Utf16Of(item));
+  items_.PushBackFilled(count, fill);
   const int row = Count() - 1;
   RowsChanged(row);
   if (QAccessible::isActive()) {

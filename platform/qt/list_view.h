@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <string_view>
 #include <vector>
 
 #include "qt/settle_later.h"
@@ -22,6 +23,8 @@ class TListBoxView : public QAbstractScrollArea {
 
   void SetItems(const std::vector<QString>& items);
   void AddItem(const QString& item);
+  // The same with text in vcl's 8-bit encoding, converted straight into the list's rows.
+  void AddNarrowItem(std::string_view item);
   // Out-of-range indexes are ignored (vcl checks them before they get here).
   void InsertItem(int index, const QString& item);
   void SetItem(int index, const QString& item);
@@ -65,6 +68,8 @@ class TListBoxView : public QAbstractScrollArea {
 
  private:
   void UpdateScrollBar();
+  template <class Fill>
+  void AddRow(std::size_t count, Fill fill);
   void RowsChanged(int from);
   // The scroll bar's range, following new rows at the end and the repaint wait for Settle, which
   // the loop runs once after a burst of rows; whatever reads the scroll position settles first.

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 
+#include "com/text.h"
 #include "qt/accessible_factory.h"
 
 namespace {
@@ -61,13 +62,25 @@ void TMemoView::SetText(QStringView text) {
 }
 
 void TMemoView::AppendText(QStringView text) {
-  if (text.isEmpty()) {
+  AppendFilled(text.size(),
+               [text](char16_t* out) { std::copy(text.utf16(), text.utf16() + text.size(), out); });
+}
+
+void TMemoView::AppendNarrow(std::string_view text) {
+  AppendFilled(static_cast<qsizetype>(WideLength(text)),
+               [text](char16_t* out) { NarrowToWideInto(text, out); });
+}
+
+template <class Fill>
+void TMemoView::AppendFilled(qsizetype count, Fill fill) {
+  if (count <= 0) {
     return;
   }
   const qsizetype at = Length();
-  Edit(at, 0, text);
+  text_.AppendFilled(count, fill);
+  Edited(at, at);
   if (QAccessible::isActive()) {
-    QAccessibleTextInsertEvent insert(this, ToInt(at), text.toString());
+    QAccessibleTextInsertEvent insert(this, ToInt(at), Text().mid(at));
     QAccessible::updateAccessibility(&insert);
   }
 }
@@ -75,6 +88,10 @@ void TMemoView::AppendText(QStringView text) {
 void TMemoView::Edit(qsizetype pos, qsizetype removed, QStringView inserted) {
   const qsizetype oldSize = Length();
   text_.Replace(pos, removed, inserted);
+  Edited(pos, oldSize);
+}
+
+void TMemoView::Edited(qsizetype pos, qsizetype oldSize) {
   narrow_.Update(Text(), pos, oldSize);
   anchor_ = std::min(anchor_, Length());
   caret_ = std::min(caret_, Length());

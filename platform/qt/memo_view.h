@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "qt/font_char_widths.h"
 #include "qt/narrow_index.h"
@@ -31,6 +32,8 @@ class TMemoView : public QAbstractScrollArea {
   void SetText(QStringView text);
   // Adds text at the end. Caret, selection and scroll position stay where they are.
   void AppendText(QStringView text);
+  // The same with text in vcl's 8-bit encoding, converted straight into the memo's own.
+  void AppendNarrow(std::string_view text);
 
   // Selects `length` characters from `start` (the caret ends at start + length, a negative
   // length selects backwards) and scrolls the caret into view.
@@ -98,6 +101,10 @@ class TMemoView : public QAbstractScrollArea {
   int LineHeight() const;
   qreal WrapWidthForViewport() const;
   void Edit(qsizetype pos, qsizetype removed, QStringView inserted);
+  // What follows any change of the text from pos on, which had oldSize characters.
+  void Edited(qsizetype pos, qsizetype oldSize);
+  template <class Fill>
+  void AppendFilled(qsizetype count, Fill fill);
   void ReplaceSelection(QStringView inserted);
   void UpdateScrollBars();
   // The scroll bars' ranges, the caret's scroll into view, the repaint a change asks for and

@@ -95,7 +95,7 @@ void TQtMemoPeer::SetText(std::string_view text) {
 }
 
 void TQtMemoPeer::AppendText(std::string_view text) {
-  Widget()->AppendText(ToQt(text));
+  Widget()->AppendNarrow(text);
 }
 
 void TQtMemoPeer::SetReadOnly(bool readOnly) {

@@ -27,7 +27,7 @@ void TQtListBoxPeer::SetItems(const std::vector<std::string>& items) {
 }
 
 void TQtListBoxPeer::AddItem(std::string_view item) {
-  Widget()->AddItem(ToQt(item));
+  Widget()->AddNarrowItem(item);
 }
 
 void TQtListBoxPeer::InsertItem(int index, std::string_view item) {

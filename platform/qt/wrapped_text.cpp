@@ -47,18 +47,18 @@ void TWrappedText::Replace(qsizetype pos, qsizetype removed, QStringView inserte
   if (removed == 0 && inserted.isEmpty()) {
     return;
   }
-  const bool append = pos == oldSize && removed == 0;
+  if (pos == oldSize && removed == 0) {
+    AppendFilled(inserted.size(), [&](char16_t* out) {
+      std::copy(inserted.utf16(), inserted.utf16() + inserted.size(), out);
+    });
+    return;
+  }
   text_.replace(pos, removed, inserted.data(), inserted.size());
   const qsizetype delta = inserted.size() - removed;
   if (pos == 0 && removed == oldSize) {
     widest_ = 0;
   }
 
-  if (append) {
-    lines_.pop_back();
-    WrapToEnd(tail_);
-    return;
-  }
   // A line ends where a character overflowed it, and that character lies on the next line
   // or, when the next line was broken right before it too, at the start of the line after.
   // So an edit changes at most the line before the one it is in, or two lines back when it
@@ -68,6 +68,14 @@ void TWrappedText::Replace(qsizetype pos, qsizetype removed, QStringView inserte
   first = first > back ? first - back : 0;
   const qsizetype start = lines_[first].Start;
   WrapFrom(TScan{start, start, 0, -1}, first, pos + removed, delta);
+}
+
+void TWrappedText::Appended(qsizetype oldSize) {
+  if (oldSize == 0) {
+    widest_ = 0;
+  }
+  lines_.pop_back();
+  WrapToEnd(tail_);
 }
 
 void TWrappedText::SetWrapWidth(qreal width) {

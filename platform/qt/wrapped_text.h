@@ -42,6 +42,18 @@ class TWrappedText {
   // Replaces `removed` characters at `pos` with `inserted`; pos and removed are clamped.
   void Replace(qsizetype pos, qsizetype removed, QStringView inserted);
   void Append(QStringView inserted) { Replace(text_.size(), 0, inserted); }
+  // Appends `count` characters that `fill` writes in place (given where the first goes), as
+  // a conversion does without a string of its own in between.
+  template <class Fill>
+  void AppendFilled(qsizetype count, Fill fill) {
+    if (count <= 0) {
+      return;
+    }
+    const qsizetype oldSize = text_.size();
+    text_.resize(oldSize + count);
+    fill(reinterpret_cast<char16_t*>(text_.data()) + oldSize);
+    Appended(oldSize);
+  }
   void SetText(QStringView text) { Replace(0, text_.size(), text); }
 
   // 0 or less: lines break only at line breaks.
@@ -79,6 +91,8 @@ class TWrappedText {
     qreal Width = 0;
   };
 
+  // Wraps what was appended after the first oldSize characters.
+  void Appended(qsizetype oldSize);
   // Reads the advances of the printable ASCII characters again.
   void ReadAsciiWidths();
   // Wraps the line that scan stands in; for the last line, leaves scan at the text's end.

@@ -23,10 +23,18 @@ class TBasicPackedStrings {
   }
 
   void PushBack(TView row) {
+    PushBackFilled(row.size(), [row](Char* out) { row.copy(out, row.size()); });
+  }
+  // Adds a row of `count` characters that `fill` writes in place (given where the first
+  // goes), as a conversion does without a string of its own in between.
+  template <class Fill>
+  void PushBackFilled(std::size_t count, Fill fill) {
     ReserveGrowing(starts_, starts_.size() + 1);
-    ReserveGrowing(chars_, chars_.size() + row.size());
-    starts_.push_back(chars_.size());
-    chars_.append(row);
+    const std::size_t at = chars_.size();
+    ReserveGrowing(chars_, at + count);
+    starts_.push_back(at);
+    chars_.resize(at + count);
+    fill(chars_.data() + at);
   }
   void Insert(std::size_t index, TView row) {
     if (index >= starts_.size()) {

@@ -36,6 +36,10 @@ TEST_F(ListBoxView, RowsKeepTheirTextAndOrder) {
   EXPECT_EQ(list_.Item(1), "zero");
   EXPECT_EQ(list_.Item(2), "2");
   EXPECT_EQ(list_.Item(2000), "last");
+  // 8-bit rows are converted as every crossing converts them, undecodable bytes included.
+  list_.AddNarrowItem("\xC3\xA9t\xC3\xA9 \xFF");
+  EXPECT_EQ(list_.Item(2001), QString::fromUtf16(u"\u00e9t\u00e9 \xDCFF"));
+  list_.DeleteItem(2001);
   // Out-of-range edits change nothing.
   list_.InsertItem(-1, "x");
   list_.SetItem(5000, "x");

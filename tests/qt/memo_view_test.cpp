@@ -60,7 +60,12 @@ TEST_F(MemoView, ManyAppendsKeepTheExactText) {
   for (int i = 0; i < 3000; ++i) {
     const char* chunk = kChunks[i % std::size(kChunks)];
     narrow += chunk;
-    memo_.AppendText(FromNarrow(chunk));
+    // The 8-bit text converted on the way in, or converted first.
+    if (i % 2 == 0) {
+      memo_.AppendNarrow(chunk);
+    } else {
+      memo_.AppendText(FromNarrow(chunk));
+    }
     expected += FromNarrow(chunk);
   }
   EXPECT_EQ(memo_.Text(), expected);
