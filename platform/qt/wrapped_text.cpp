@@ -27,6 +27,10 @@ void TWrappedText::ReadAsciiWidths() {
   fixedExact_ = true;
   for (char32_t c = 0; c < ascii_.size(); ++c) {
     ascii_[c] = widths_.Advance(c);
+    // Only the blank and the printable characters are summed in fixed point.
+    if (c < U' ' || c == 127) {
+      continue;
+    }
     const qreal units = ascii_[c] * kFixedUnits;
     if (units != std::floor(units) || units < 0 || units > kFixedRange) {
       fixedExact_ = false;
@@ -118,15 +122,19 @@ TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
   const QChar* chars = text_.constData();
   while (i < size) {
     const QChar c = chars[i];
-    if (const char16_t u = c.unicode(); IsPrintableAscii(u)) {
-      // Printable ASCII: no break, no blank, no pair.
-      if (fixedExact_ && TakeAsciiRun(start, i, x)) {
+    const char16_t u = c.unicode();
+    if (fixedExact_ && (IsPrintableAscii(u) || u == u' ')) {
+      const TRun run = TakeAsciiRun(start, i, x, lastBreak);
+      if (run == TRun::Full) {
         const qsizetype end = lastBreak > start ? lastBreak : i;
         return {{start, end - start}, end, false, wrapWidth_};
       }
-      if (i >= size || !IsPrintableAscii(chars[i].unicode())) {
+      if (run == TRun::Ended) {
         continue;
       }
+    }
+    if (IsPrintableAscii(u)) {
+      // Printable ASCII: no break, no blank, no pair.
       const qreal advance = ascii_[u];
       if (wrap && x + advance > wrapWidth_ && i > start) {
         const qsizetype end = lastBreak > start ? lastBreak : i;
@@ -174,14 +182,16 @@ TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
   return {{start, size - start}, size, true, x};
 }
 
-bool TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qreal& x) const {
+TWrappedText::TRun TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qreal& x,
+                                              qsizetype& lastBreak) const {
   const qreal units = x * kFixedUnits;
   // A tab stop or another character's advance may leave the pen off the grid.
   if (!(units >= 0 && units < kFixedRange) ||
       static_cast<qreal>(static_cast<std::int64_t>(units)) != units) {
-    return false;
+    return TRun::OffGrid;
   }
-  // Locals only in the loops: stores through `i` or `this` would chain the iterations.
+  // Locals only in the loops: stores through a reference or `this` would chain the
+  // iterations.
   const std::int32_t* advances = asciiFixed_.data();
   const std::int64_t limit =
       wrapWidth_ > 0 ? fixedWidth_ : std::numeric_limits<std::int64_t>::max();
@@ -189,34 +199,47 @@ bool TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qreal& x) const {
   const qsizetype size = text_.size();
   auto fixed = static_cast<std::int64_t>(units);
   qsizetype at = i;
-  // Four at a time while all four are printable and fit; the rest one by one.
-  for (; at + 4 <= size; at += 4) {
-    const char16_t a = chars[at], b = chars[at + 1], c = chars[at + 2], d = chars[at + 3];
-    if (!(IsPrintableAscii(a) & IsPrintableAscii(b) & IsPrintableAscii(c) & IsPrintableAscii(d))) {
+  qsizetype breakAt = lastBreak;
+  TRun run = TRun::Ended;
+  while (at < size) {
+    // Four at a time while all four are printable and fit.
+    for (; at + 4 <= size; at += 4) {
+      const char16_t a = chars[at], b = chars[at + 1], c = chars[at + 2], d = chars[at + 3];
+      if (!(IsPrintableAscii(a) & IsPrintableAscii(b) & IsPrintableAscii(c) &
+            IsPrintableAscii(d))) {
+        break;
+      }
+      const std::int64_t next = fixed + advances[a] + advances[b] + advances[c] + advances[d];
+      if (next > limit) {
+        break;
+      }
+      fixed = next;
+    }
+    if (at >= size) {
       break;
     }
-    const std::int64_t next = fixed + advances[a] + advances[b] + advances[c] + advances[d];
-    if (next > limit) {
-      break;
-    }
-    fixed = next;
-  }
-  bool full = false;
-  for (; at < size; ++at) {
     const char16_t u = chars[at];
+    // A blank hangs past the edge; the line may end after it.
+    if (u == u' ') {
+      fixed += advances[u' '];
+      breakAt = ++at;
+      continue;
+    }
     if (!IsPrintableAscii(u)) {
       break;
     }
     const std::int64_t next = fixed + advances[u];
     if (next > limit && at > start) {
-      full = true;
+      run = TRun::Full;
       break;
     }
     fixed = next;
+    ++at;
   }
   i = at;
+  lastBreak = breakAt;
   x = static_cast<qreal>(fixed) / kFixedUnits;
-  return full;
+  return run;
 }
 
 void TWrappedText::WrapToEnd(TScan scan) {

@@ -97,9 +97,10 @@ class TWrappedText {
   void ReadAsciiWidths();
   // Wraps the line that scan stands in; for the last line, leaves scan at the text's end.
   TNext WrapLine(TScan& scan) const;
-  // Takes the run of printable ASCII from `i` on in fixed point, when x is on its grid;
-  // true when the line is full before the character at `i`.
-  bool TakeAsciiRun(qsizetype start, qsizetype& i, qreal& x) const;
+  enum class TRun { OffGrid, Ended, Full };
+  // Takes printable ASCII and blanks from `i` on in fixed point, as far as they go, unless
+  // x is off its grid; Full when the line is full before the character at `i`.
+  TRun TakeAsciiRun(qsizetype start, qsizetype& i, qreal& x, qsizetype& lastBreak) const;
   // Wraps from scan to the end, for lines that follow the last one kept.
   void WrapToEnd(TScan scan);
   // Re-wraps from scan, dropping old lines from `firstOld` on, until a new line starts where
