@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "vcl/big_buffers.h"
 
 namespace {
 
@@ -247,6 +246,7 @@ void TWrappedText::WrapToEnd(TScan scan) {
     const TNext next = WrapLine(scan);
     ReserveGrowing(lines_, lines_.size() + 1);
     lines_.push_back(next.Line);
+    WarmAheadOf(lines_, lines_.size() - 1);
     widest_ = std::max(widest_, next.Width);
     if (next.Last) {
       tail_ = scan;

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "vcl/big_buffers.h"
+
 // The advance of each character in the font the text is drawn with.
 class ICharWidths {
  public:
@@ -51,6 +53,7 @@ class TWrappedText {
     }
     const qsizetype oldSize = text_.size();
     text_.resize(oldSize + count);
+    WarmAheadOf(text_, static_cast<std::size_t>(oldSize));
     fill(reinterpret_cast<char16_t*>(text_.data()) + oldSize);
     Appended(oldSize);
   }

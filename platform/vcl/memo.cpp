@@ -57,8 +57,10 @@ void TMemo::SetSelText(std::string_view text) {
 
 void TMemo::AppendText(std::string_view tail) {
   std::string& text = MutableText();
-  ReserveGrowing(text, text.size() + tail.size());
+  const std::size_t oldSize = text.size();
+  ReserveGrowing(text, oldSize + tail.size());
   text.append(tail);
+  WarmAheadOf(text, oldSize);
   if (auto* peer = PeerAs<IMemoPeer>()) {
     peer->AppendText(tail);
   }

@@ -35,6 +35,8 @@ class TBasicPackedStrings {
     starts_.push_back(at);
     chars_.resize(at + count);
     fill(chars_.data() + at);
+    WarmAheadOf(starts_, starts_.size() - 1);
+    WarmAheadOf(chars_, at);
   }
   void Insert(std::size_t index, TView row) {
     if (index >= starts_.size()) {
