@@ -175,4 +175,13 @@ bool THandOver::Idle() {
   return true;
 }
 
+bool THandOver::Rearm() {
+  std::lock_guard lock(mutex_);
+  if (!waiting_.Empty()) {
+    return true;
+  }
+  signalled_ = false;
+  return false;
+}
+
 }  // namespace connector

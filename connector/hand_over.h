@@ -74,6 +74,10 @@ class THandOver {
   bool HasTaken() const { return taken_.entry < taken_.entries.size(); }
   // True when every event has been taken: the next Push says so again.
   bool Idle();
+  // With everything taken delivered or being delivered: true when more events wait already,
+  // which the owner must then come back for itself; otherwise the next Push says so again,
+  // as after Idle, so that an owner held in a nested loop hears of it.
+  bool Rearm();
 
   // Frames and their bytes pushed and not yet taken by the owner.
   std::size_t WaitingFrames() const { return frames_.load(); }

@@ -1,4 +1,6 @@
 // From the connection's threads to the owner's apartment, and from there to the sinks.
+#include <utility>
+
 #include "com/bstr.h"
 #include "com/safearray.h"
 #include "vornic.h"
@@ -8,25 +10,25 @@ namespace connector {
 // Without an apartment nothing can be delivered, so nothing is kept either.
 void TEventRelay::OnData(std::string_view frame) {
   if (apartment_ && handOver_.PushData(frame)) {
-    Post();
+    PostForPush();
   }
 }
 
 void TEventRelay::OnStatus(std::vector<LONG> codes) {
   if (apartment_ && handOver_.PushStatus(std::move(codes))) {
-    Post();
+    PostForPush();
   }
 }
 
 void TEventRelay::OnError(const TConnectorError& error) {
   if (apartment_ && handOver_.PushError(error.Code(), error.what())) {
-    Post();
+    PostForPush();
   }
 }
 
 void TEventRelay::OnClose() {
   if (apartment_ && handOver_.PushClose()) {
-    Post();
+    PostForPush();
   }
 }
 
@@ -37,12 +39,25 @@ bool TEventRelay::HasRoom() {
 void TEventRelay::BeginRead() {
   if (apartment_) {
     handOver_.Hold();
+    inRead_ = true;
   }
 }
 
 void TEventRelay::EndRead() {
   if (apartment_) {
+    inRead_ = false;
     handOver_.Release();
+    if (std::exchange(postDue_, false)) {
+      Post();
+    }
+  }
+}
+
+void TEventRelay::PostForPush() {
+  if (inRead_) {
+    postDue_ = true;
+  } else {
+    Post();
   }
 }
 
@@ -70,10 +85,14 @@ void TEventRelay::Deliver(TVornic& control) {
   // The owner takes what waits at once and delivers that much at most, so that a drain
   // without a slice (ProcessMessages) ends however fast events come.
   while (handOver_.Next(&event)) {
-    // While an event is being delivered another delivery stays posted: the loop comes back
-    // for what is left after its slice, and a loop run inside a handler (a modal box)
-    // delivers what follows meanwhile. One with nothing left to do ends at once.
-    EnsurePosted();
+    // While an event is being delivered, what follows it is sure to be delivered too, also
+    // by a loop run inside a handler (a modal box): what is already taken or waiting by a
+    // delivery that stays posted (one with nothing left to do ends at once), what comes
+    // later by the post its push makes. The last event of a batch usually has nothing
+    // after it, and then no post is needed before its handler runs.
+    if (handOver_.HasTaken() || handOver_.Rearm()) {
+      EnsurePosted();
+    }
     switch (event.kind) {
       case THandOver::TKind::Data:
         control.DeliverData(event.data);

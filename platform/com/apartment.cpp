@@ -17,7 +17,7 @@ struct TApartment::TQueue {
   mutable std::mutex mutex;
   std::deque<std::function<void()>> posted;  // guarded by mutex
   bool alive = true;                         // guarded by mutex
-  bool signalled = false;                    // the wake descriptor is readable; guarded
+  bool signalled = false;  // the wake descriptor is written for what is posted; guarded
 
   // Taken from `posted` by a drain and not yet run. Owner thread only. A drain started
   // inside a posted call continues from here, which keeps the order first in, first out.
@@ -145,17 +145,20 @@ bool TApartment::Post(std::function<void()> call) {
   if (!call) {
     return false;
   }
-  std::lock_guard lock(queue_->mutex);
-  if (!queue_->alive) {
-    return false;
+  {
+    std::lock_guard lock(queue_->mutex);
+    if (!queue_->alive) {
+      return false;
+    }
+    queue_->posted.push_back(std::move(call));
+    if (std::exchange(queue_->signalled, true)) {
+      return true;
+    }
   }
-  queue_->posted.push_back(std::move(call));
-  // Written under the lock so that a drain cannot clear the descriptor between the push and
-  // the write and leave it readable over an empty queue.
-  if (!queue_->signalled) {
-    queue_->signalled = true;
-    SetWake(wakeFd_);
-  }
+  // Written after the lock, so that the owner, woken, does not wait for it. A drain that
+  // took the call meanwhile leaves the descriptor readable over an empty queue, which the
+  // next drain clears; one after it finds the call, as every drain clears first.
+  SetWake(wakeFd_);
   return true;
 }
 
@@ -176,16 +179,16 @@ HRESULT TApartment::DrainUntil(Clock::time_point sliceEnd) {
   if (!IsOwnerThread()) {
     return RPC_E_WRONG_THREAD;
   }
+  // Cleared before the calls are taken: a post after this either is taken below or, with
+  // `signalled` reset, writes the descriptor again.
+  ClearWake(wakeFd_);
   {
     std::lock_guard lock(queue_->mutex);
     for (auto& call : queue_->posted) {
       queue_->ready.push_back(std::move(call));
     }
     queue_->posted.clear();
-    if (queue_->signalled) {
-      queue_->signalled = false;
-      ClearWake(wakeFd_);
-    }
+    queue_->signalled = false;
   }
   size_t budget = queue_->ready.size();
   if (budget == 0) {

@@ -1,6 +1,7 @@
 // Events through the connection point: only on the thread that created the control, none
 // lost before StopListen or Close, and none delivered after the control is gone.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include "com/apartment.h"
 #include "com/classfactory.h"
@@ -187,6 +188,31 @@ TEST_F(VornicEventsTest, ALoopRunInsideAHandlerDeliversWhatFollows) {
   ASSERT_TRUE(Drain([&] { return sink_->Data().size() == 3; }));
   EXPECT_EQ(deliveredInside, 2u);
   EXPECT_EQ(sink_->Data(), (std::vector<std::u16string>{u"ab", u"cd", u"ef"}));
+}
+
+// A nested loop that sleeps until the apartment's descriptor wakes it (as the toolkit's
+// does) is woken for data that arrives while the handler of a batch's last event runs.
+TEST_F(VornicEventsTest, ALoopInsideTheLastHandlerIsWokenForNewData) {
+  ASSERT_EQ(control_->put_NoOfBytes(2), S_OK);
+  ASSERT_EQ(control_->Open(), S_OK);
+  ASSERT_EQ(control_->StartListen(), S_OK);
+  bool woken = true;
+  sink_->During = [&](const TEventSink::TEvent& e) {
+    if (e.id != E::OnData || e.data != u"ab") {
+      return;
+    }
+    pty_.Send("cd");
+    auto apartment = TApartment::Current();
+    while (woken && sink_->Data().size() < 2) {
+      pollfd p{apartment->WakeFd(), POLLIN, 0};
+      woken = ::poll(&p, 1, 5000) == 1;
+      apartment->Drain();
+    }
+  };
+  pty_.Send("ab");
+  ASSERT_TRUE(Drain([&] { return sink_->Data().size() == 2; }));
+  EXPECT_TRUE(woken);
+  EXPECT_EQ(sink_->Data(), (std::vector<std::u16string>{u"ab", u"cd"}));
 }
 
 TEST_F(VornicEventsTest, OpenWithoutApartmentIsRefused) {
