@@ -27,7 +27,9 @@ namespace {
 
 using namespace bench;
 
-constexpr int kSamplesPerBlock = 400;
+// A p99 from 400 samples was the fourth largest and moved by a fifth between runs; from
+// 2000 it is the twentieth.
+constexpr int kSamplesPerBlock = 2000;
 
 double Micros(Clock::duration d) {
   return std::chrono::duration<double, std::micro>(d).count();
