@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-
 namespace {
 
 constexpr qreal kFixedUnits = 64;
@@ -26,8 +25,8 @@ void TWrappedText::ReadAsciiWidths() {
   fixedExact_ = true;
   for (char32_t c = 0; c < ascii_.size(); ++c) {
     ascii_[c] = widths_.Advance(c);
-    // Only the blank and the printable characters are summed in fixed point.
-    if (c < U' ' || c == 127) {
+    // Only the blank and the characters from '!' on are summed in fixed point.
+    if (c < U' ') {
       continue;
     }
     const qreal units = ascii_[c] * kFixedUnits;

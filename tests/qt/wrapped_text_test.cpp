@@ -201,7 +201,8 @@ TEST(WrappedText, IntegerSumsBreakWhereFloatingPointSumsBreak) {
                                             u"\n",
                                             u"\u00e9t\u00e9",
                                             u"WWW",
-                                            u"x"};
+                                            u"x",
+                                            u"\x7f"};
   TFontLikeWidths onGrid(0);
   TFontLikeWidths offGrid(1e-9);
   std::mt19937 random(11);
