@@ -35,8 +35,9 @@ void THandOver::Hold() {
   held_ = std::unique_lock(mutex_);
 }
 
-void THandOver::Release() {
+bool THandOver::Release() {
   held_ = {};
+  return std::exchange(tellDue_, false);
 }
 
 std::unique_lock<std::mutex> THandOver::LockForPush() {
@@ -70,7 +71,12 @@ bool THandOver::PushClose() {
 
 bool THandOver::PushLocked(TEntry entry) {
   waiting_.entries.push_back(entry);
-  return !std::exchange(signalled_, true);
+  const bool tell = !std::exchange(signalled_, true);
+  if (held_.owns_lock()) {
+    tellDue_ = tellDue_ || tell;
+    return false;
+  }
+  return tell;
 }
 
 bool THandOver::Over() const {
@@ -159,10 +165,9 @@ bool THandOver::Idle() {
   }
   taken_.Clear();
   std::lock_guard lock(mutex_);
-  if (!waiting_.Empty()) {
+  if (!RearmLocked()) {
     return false;
   }
-  signalled_ = false;
   // The owner has caught up: what a flood needed goes back.
   for (TQueue* q : {&waiting_, &taken_}) {
     if (q->bytes.capacity() > kKeptBytes) {
@@ -177,11 +182,15 @@ bool THandOver::Idle() {
 
 bool THandOver::Rearm() {
   std::lock_guard lock(mutex_);
+  return !RearmLocked();
+}
+
+bool THandOver::RearmLocked() {
   if (!waiting_.Empty()) {
-    return true;
+    return false;
   }
   signalled_ = false;
-  return false;
+  return true;
 }
 
 }  // namespace connector

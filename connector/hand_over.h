@@ -59,9 +59,11 @@ class THandOver {
   bool PushError(LONG code, std::string text);
   bool PushClose();
   // Brackets pushes that come together (the frames of one read), so that they take the lock
-  // once; the pushes inside take none of their own. From the thread that pushes.
+  // once; the pushes inside take none of their own. From the thread that pushes. A push
+  // inside returns false; Release returns what the pushes would have, once the lock is let
+  // go, so that the owner, told then, does not wake to wait for it.
   void Hold();
-  void Release();
+  bool Release();
 
   // Whether the frames not yet taken by the owner are below the bound. When they are not,
   // the room callback runs once the owner has taken them below half the bound.
@@ -107,6 +109,9 @@ class THandOver {
   // The lock for one push: none while Hold has it.
   std::unique_lock<std::mutex> LockForPush();
   bool PushLocked(TEntry entry);
+  // With the lock held: false while events wait, which the owner must come back for;
+  // otherwise the next push tells the owner again.
+  bool RearmLocked();
   bool Over() const;
   // Counts a frame the owner took; the counts shared with the connection's threads are
   // brought up to date every so many frames, and whenever the owner runs out.
@@ -120,6 +125,7 @@ class THandOver {
   TQueue waiting_;                     // guarded by mutex_
   bool signalled_ = false;             // the owner was told and has not yet been idle; guarded
   std::unique_lock<std::mutex> held_;  // taken by Hold; the pushing thread's
+  bool tellDue_ = false;  // a push under Hold found the owner untold; the pushing thread's
 
   TQueue taken_;                 // owner thread
   std::size_t takenBytes_ = 0;   // taken and not yet subtracted below; owner thread

@@ -60,17 +60,11 @@ class TEventRelay final : public IConnectionEvents {
  private:
   void EnsurePosted();
   void Post();
-  // From the pushing thread: posts now, or once the read that pushed has let go of the
-  // hand-over, so that the owner, woken, does not wait for its lock.
-  void PostForPush();
 
   std::shared_ptr<TApartment> apartment_;
   std::weak_ptr<TLink> link_;
   THandOver handOver_;
   bool posted_ = false;  // a delivery posted by the owner thread has not started yet
-  // The pushing side's, held apart by the connection's lock.
-  bool inRead_ = false;
-  bool postDue_ = false;
 };
 
 inline constexpr char16_t kVornicSource[] = u"Vornic connector";

@@ -1,6 +1,4 @@
 // From the connection's threads to the owner's apartment, and from there to the sinks.
-#include <utility>
-
 #include "com/bstr.h"
 #include "com/safearray.h"
 #include "vornic.h"
@@ -10,25 +8,25 @@ namespace connector {
 // Without an apartment nothing can be delivered, so nothing is kept either.
 void TEventRelay::OnData(std::string_view frame) {
   if (apartment_ && handOver_.PushData(frame)) {
-    PostForPush();
+    Post();
   }
 }
 
 void TEventRelay::OnStatus(std::vector<LONG> codes) {
   if (apartment_ && handOver_.PushStatus(std::move(codes))) {
-    PostForPush();
+    Post();
   }
 }
 
 void TEventRelay::OnError(const TConnectorError& error) {
   if (apartment_ && handOver_.PushError(error.Code(), error.what())) {
-    PostForPush();
+    Post();
   }
 }
 
 void TEventRelay::OnClose() {
   if (apartment_ && handOver_.PushClose()) {
-    PostForPush();
+    Post();
   }
 }
 
@@ -39,24 +37,11 @@ bool TEventRelay::HasRoom() {
 void TEventRelay::BeginRead() {
   if (apartment_) {
     handOver_.Hold();
-    inRead_ = true;
   }
 }
 
 void TEventRelay::EndRead() {
-  if (apartment_) {
-    inRead_ = false;
-    handOver_.Release();
-    if (std::exchange(postDue_, false)) {
-      Post();
-    }
-  }
-}
-
-void TEventRelay::PostForPush() {
-  if (inRead_) {
-    postDue_ = true;
-  } else {
+  if (apartment_ && handOver_.Release()) {
     Post();
   }
 }

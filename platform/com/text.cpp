@@ -246,6 +246,10 @@ std::u16string NarrowToWide(std::string_view narrow) {
   return wide;
 }
 
+std::size_t AsciiPrefix(std::u16string_view wide) {
+  return AsciiUnits(wide.data(), wide.size());
+}
+
 size_t NarrowLength(std::u16string_view wide) {
   size_t bytes = 0;
   Walk(

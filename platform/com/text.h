@@ -22,6 +22,8 @@ char16_t* NarrowToWideInto(std::string_view narrow, char16_t* out);
 
 // The bytes WideToNarrow(wide) has, and the conversion written to `out` likewise.
 std::size_t NarrowLength(std::u16string_view wide);
+// How many code units at the start of `wide` are ASCII (a byte each in 8 bits).
+std::size_t AsciiPrefix(std::u16string_view wide);
 char* WideToNarrowInto(std::u16string_view wide, char* out);
 
 // Appends the UTF-8 form of one code point (at most U+10FFFF).

@@ -1,6 +1,9 @@
 #include "qt/narrow_index.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "com/text.h"
 
 namespace {
 
@@ -25,25 +28,21 @@ inline std::size_t BytesAt(QStringView text, qsizetype i) {
   return 3;
 }
 
-// Bytes of text[from, to); ASCII, the bulk of device data, eight characters a step.
+// Bytes of text[from, to).
 std::size_t BytesOf(QStringView text, qsizetype from, qsizetype to) {
-  const char16_t* chars = reinterpret_cast<const char16_t*>(text.data());
+  const auto* chars = reinterpret_cast<const char16_t*>(text.data());
   std::size_t bytes = 0;
   qsizetype i = from;
   while (i < to) {
-    if (i + 8 <= to) {
-      char16_t any = 0;
-      for (qsizetype k = 0; k < 8; ++k) {
-        any |= chars[i + k];
-      }
-      if (any < 0x80) {
-        bytes += 8;
-        i += 8;
-        continue;
-      }
+    // ASCII, the bulk of device data, in runs.
+    const auto run = static_cast<qsizetype>(
+        AsciiPrefix(std::u16string_view(chars + i, static_cast<std::size_t>(to - i))));
+    bytes += static_cast<std::size_t>(run);
+    i += run;
+    if (i < to) {
+      bytes += BytesAt(text, i);
+      ++i;
     }
-    bytes += BytesAt(text, i);
-    ++i;
   }
   return bytes;
 }

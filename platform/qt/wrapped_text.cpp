@@ -14,6 +14,12 @@ bool IsPrintableAscii(char16_t u) {
   return u > u' ' && u < 128;
 }
 
+// Whether a length in 1/64 pixels is a whole number that sums stay exact with.
+bool OnGrid(qreal units) {
+  return units >= 0 && units < kFixedRange &&
+         static_cast<qreal>(static_cast<std::int64_t>(units)) == units;
+}
+
 }  // namespace
 
 TWrappedText::TWrappedText(const ICharWidths& widths) : widths_(widths) {
@@ -30,16 +36,12 @@ void TWrappedText::ReadAsciiWidths() {
       continue;
     }
     const qreal units = ascii_[c] * kFixedUnits;
-    if (units != std::floor(units) || units < 0 || units > kFixedRange) {
-      fixedExact_ = false;
-    }
+    fixedExact_ = fixedExact_ && OnGrid(units);
     asciiFixed_[c] = fixedExact_ ? static_cast<std::int32_t>(units) : 0;
   }
   const qreal width = std::floor(wrapWidth_ * kFixedUnits);
-  fixedWidth_ = width < kFixedRange ? static_cast<std::int64_t>(width) : 0;
-  if (width >= kFixedRange) {
-    fixedExact_ = false;
-  }
+  fixedExact_ = fixedExact_ && width < kFixedRange;
+  fixedWidth_ = fixedExact_ ? static_cast<std::int64_t>(width) : 0;
 }
 
 void TWrappedText::Replace(qsizetype pos, qsizetype removed, QStringView inserted) {
@@ -184,8 +186,7 @@ TWrappedText::TRun TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qre
                                               qsizetype& lastBreak) const {
   const qreal units = x * kFixedUnits;
   // A tab stop or another character's advance may leave the pen off the grid.
-  if (!(units >= 0 && units < kFixedRange) ||
-      static_cast<qreal>(static_cast<std::int64_t>(units)) != units) {
+  if (!OnGrid(units)) {
     return TRun::OffGrid;
   }
   // Locals only in the loops: stores through a reference or `this` would chain the
@@ -243,9 +244,7 @@ TWrappedText::TRun TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qre
 void TWrappedText::WrapToEnd(TScan scan) {
   for (;;) {
     const TNext next = WrapLine(scan);
-    ReserveGrowing(lines_, lines_.size() + 1);
-    lines_.push_back(next.Line);
-    WarmAheadOf(lines_, lines_.size() - 1);
+    AppendGrowing(lines_, 1, [&] { lines_.push_back(next.Line); });
     widest_ = std::max(widest_, next.Width);
     if (next.Last) {
       tail_ = scan;

@@ -52,9 +52,10 @@ class TWrappedText {
       return;
     }
     const qsizetype oldSize = text_.size();
-    text_.resize(oldSize + count);
-    WarmAheadOf(text_, static_cast<std::size_t>(oldSize));
-    fill(reinterpret_cast<char16_t*>(text_.data()) + oldSize);
+    AppendGrowing(text_, static_cast<std::size_t>(count), [&] {
+      text_.resize(oldSize + count);
+      fill(reinterpret_cast<char16_t*>(text_.data()) + oldSize);
+    });
     Appended(oldSize);
   }
   void SetText(QStringView text) { Replace(0, text_.size(), text); }

@@ -42,3 +42,13 @@ void WarmAheadOf(const Buffer& buffer, std::size_t oldSize) {
   WarmAhead(buffer.data(), oldSize * element, static_cast<std::size_t>(buffer.size()) * element,
             static_cast<std::size_t>(buffer.capacity()) * element);
 }
+
+// Adds `added` elements to `buffer` through `append`, with room made first and the step
+// ahead warmed after: how every such buffer grows.
+template <class Buffer, class Append>
+void AppendGrowing(Buffer& buffer, std::size_t added, Append append) {
+  const auto oldSize = static_cast<std::size_t>(buffer.size());
+  ReserveGrowing(buffer, oldSize + added);
+  append();
+  WarmAheadOf(buffer, oldSize);
+}

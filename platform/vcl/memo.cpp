@@ -57,10 +57,7 @@ void TMemo::SetSelText(std::string_view text) {
 
 void TMemo::AppendText(std::string_view tail) {
   std::string& text = MutableText();
-  const std::size_t oldSize = text.size();
-  ReserveGrowing(text, oldSize + tail.size());
-  text.append(tail);
-  WarmAheadOf(text, oldSize);
+  AppendGrowing(text, tail.size(), [&] { text.append(tail); });
   if (auto* peer = PeerAs<IMemoPeer>()) {
     peer->AppendText(tail);
   }

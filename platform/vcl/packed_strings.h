@@ -29,14 +29,12 @@ class TBasicPackedStrings {
   // goes), as a conversion does without a string of its own in between.
   template <class Fill>
   void PushBackFilled(std::size_t count, Fill fill) {
-    ReserveGrowing(starts_, starts_.size() + 1);
     const std::size_t at = chars_.size();
-    ReserveGrowing(chars_, at + count);
-    starts_.push_back(at);
-    chars_.resize(at + count);
-    fill(chars_.data() + at);
-    WarmAheadOf(starts_, starts_.size() - 1);
-    WarmAheadOf(chars_, at);
+    AppendGrowing(starts_, 1, [&] { starts_.push_back(at); });
+    AppendGrowing(chars_, count, [&] {
+      chars_.resize(at + count);
+      fill(chars_.data() + at);
+    });
   }
   void Insert(std::size_t index, TView row) {
     if (index >= starts_.size()) {

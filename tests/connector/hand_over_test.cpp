@@ -58,6 +58,18 @@ TEST(HandOverTest, EventsOfEveryKindKeepTheirOrderAndTheOwnerIsToldOnce) {
   EXPECT_TRUE(handOver.PushData("ef")) << "after Idle the next event tells the owner again";
 }
 
+TEST(HandOverTest, UnderAHoldTheOwnerIsToldOnceTheHoldEnds) {
+  THandOver handOver;
+  handOver.Hold();
+  EXPECT_FALSE(handOver.PushData("ab")) << "not while the lock is held";
+  EXPECT_FALSE(handOver.PushData("cd"));
+  EXPECT_TRUE(handOver.Release()) << "the first push found the owner untold";
+  handOver.Hold();
+  EXPECT_FALSE(handOver.PushData("ef"));
+  EXPECT_FALSE(handOver.Release()) << "told already";
+  EXPECT_EQ(TakeAll(handOver), (std::vector<std::string>{"data ab", "data cd", "data ef"}));
+}
+
 // The bound holds in bytes and in frames; room is reported once the owner has taken the
 // waiting frames below half of it (counted every 64 frames, and whenever it runs out), and
 // only after the connection was told there was none.
