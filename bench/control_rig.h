@@ -12,7 +12,7 @@
 #include "com/apartment.h"
 #include "com/comptr.h"
 #include "com/connpt.h"
-#include "vornic.h"
+#include "component/vornic.h"
 
 namespace bench {
 

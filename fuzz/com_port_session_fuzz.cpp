@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "com_port_session.h"
-#include "error.h"
-#include "telnet.h"
+#include "texts/error.h"
+#include "transports/remote/com_port_session.h"
+#include "transports/remote/telnet.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "device_name.h"
-#include "error.h"
-#include "remote_url.h"
+#include "settings/device_name.h"
+#include "settings/remote_url.h"
+#include "texts/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "escape.h"
+#include "settings/escape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::u16string text(size / 2, u'\0');

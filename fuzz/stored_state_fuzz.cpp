@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "error.h"
-#include "settings.h"
-#include "stored_state.h"
+#include "settings/settings.h"
+#include "settings/stored_state.h"
+#include "texts/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> block(data, size);

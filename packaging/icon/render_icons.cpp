@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/icon.h"
+#include "component/dialogs/icon.h"
 #include "icon_scale.h"
 #include "png.h"
 #include "svg.h"

@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "com/text.h"
-#include "poll_timeout.h"
+#include "link/poll_timeout.h"
 
 namespace connector::test {
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "connection.h"
-#include "error.h"
-#include "line_io.h"
+#include "link/connection.h"
+#include "link/line_io.h"
 #include "posix/fd.h"
 #include "support/pty_pair.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "texts/error.h"
 
 namespace connector::test {
 

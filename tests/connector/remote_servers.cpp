@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "poll_timeout.h"
+#include "link/poll_timeout.h"
 
 namespace connector::test {
 

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "telnet.h"
+#include "transports/remote/telnet.h"
 
 namespace connector::test {
 

@@ -4,7 +4,15 @@
 Arrows point down only: app -> ui -> control -> vcl -> com; qt -> vcl; the connector ->
 com, and vcl for its dialogs; the contract (control's IDs and IVornic) -> com; the
 connector and the simulator -> posix (owners of system resources). Qt's headers are
-reached from platform/qt only. A file may include its own layer and what the arrows
+reached from platform/qt only.
+
+Inside the connector, each folder is a layer of its own: the component (component/) may
+use every other folder; the link (link/) never asks which kind of link it holds, so it
+reaches no transport; each transport (transports/serial, tcp, remote) reaches the link's
+interfaces, settings and texts but no other transport, except that a remote port is a TCP
+connection and reports its modem lines with the serial port's bits; only transports/open_transport.cpp knows
+them all. Settings and texts are the ground floor: they reach each other and nothing else
+of the connector. A file may include its own layer and what the arrows
 reach from it, directly or through the headers it includes. Each offending file is named
 with the chain of includes that leads out of its layer.
 
@@ -24,6 +32,13 @@ CONTRACT = {
     "control/VORNIC2Lib_TLB/VornicProperties.h",
 }
 
+# The connector's ground floor, and the whole connector but its dialogs.
+CONNECTOR_BASE = {"connector settings", "connector texts", "contract", "com", "posix"}
+CONNECTOR_ALL = CONNECTOR_BASE | {
+    "connector keystrokes", "connector link", "connector transports",
+    "connector serial", "connector tcp", "connector remote", "connector component",
+}
+
 # What each layer may reach, itself included.
 ALLOWED = {
     "com": {"com"},
@@ -32,8 +47,18 @@ ALLOWED = {
     "contract": {"contract", "com"},
     "control": {"control", "contract", "vcl", "com"},
     "posix": {"posix"},
-    "connector": {"connector", "connector dialogs", "contract", "com", "posix"},
-    "connector dialogs": {"connector dialogs", "connector", "contract", "com", "posix", "vcl"},
+    "connector texts": {"connector texts", "connector settings", "contract", "com"},
+    "connector settings": {"connector settings", "connector texts", "contract", "com"},
+    "connector keystrokes": {"connector keystrokes", "connector texts", "com", "posix"},
+    "connector link": CONNECTOR_BASE | {"connector link", "connector keystrokes"},
+    "connector serial": CONNECTOR_BASE | {"connector link", "connector serial"},
+    "connector tcp": CONNECTOR_BASE | {"connector link", "connector tcp"},
+    "connector remote": CONNECTOR_BASE
+    | {"connector link", "connector remote", "connector serial", "connector tcp"},
+    "connector transports": CONNECTOR_BASE
+    | {"connector link", "connector transports", "connector serial", "connector tcp", "connector remote"},
+    "connector component": CONNECTOR_ALL | {"connector dialogs"},
+    "connector dialogs": CONNECTOR_ALL | {"connector dialogs", "vcl"},
     "ui": {"ui", "control", "contract", "vcl", "com"},
     "app": {"app", "ui", "control", "contract", "vcl", "com", "qt"},
     "sim": {"sim", "posix"},
@@ -41,6 +66,26 @@ ALLOWED = {
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.MULTILINE)
 QT_HEADER = re.compile(r"^Q[A-Za-z]+(/|$)|^Qt[A-Za-z]*/")
+
+
+CONNECTOR_FOLDERS = {
+    "texts": "connector texts",
+    "settings": "connector settings",
+    "keystrokes": "connector keystrokes",
+    "link": "connector link",
+    "component": "connector component",
+}
+
+
+def connector_layer(parts):
+    """The layer of a file inside connector/, given its path below it."""
+    if parts[0] == "component" and (parts[1] == "dialogs" or parts[-1] == "vornic_dialogs.cpp"):
+        return "connector dialogs"
+    if parts[0] == "transports":
+        if len(parts) == 2:
+            return "connector transports"
+        return {"serial": "connector serial", "tcp": "connector tcp", "remote": "connector remote"}.get(parts[1])
+    return CONNECTOR_FOLDERS.get(parts[0]) if len(parts) > 1 else None
 
 
 def layer_of(path):
@@ -51,8 +96,7 @@ def layer_of(path):
     if parts[0] == "platform" and len(parts) > 2:
         return parts[1] if parts[1] in ("com", "vcl", "qt", "posix") else None
     if parts[0] == "connector":
-        dialogs = parts[1] == "dialogs" or parts[-1] == "vornic_dialogs.cpp"
-        return "connector dialogs" if dialogs else "connector"
+        return connector_layer(parts[1:])
     return parts[0] if parts[0] in ("control", "ui", "app", "sim") else None
 
 

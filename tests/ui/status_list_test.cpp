@@ -13,7 +13,7 @@
 #include "qt/qt_backend.h"
 #include "qt/qt_handles.h"
 #include "scripted_vornic.h"
-#include "status.h"
+#include "texts/status.h"
 #include "vcl/application.h"
 #include "vcl/testing/recording_presenter.h"
 

@@ -1,0 +1,196 @@
+#include "link/hand_over.h"
+
+#include <utility>
+
+namespace connector {
+
+namespace {
+
+// What a buffer may keep once the owner has caught up; more was needed only for a flood.
+constexpr std::size_t kKeptBytes = 256 * 1024;
+constexpr std::size_t kKeptEntries = 4096;
+
+template <class T>
+void Shrink(std::vector<T>& v, std::size_t kept) {
+  if (v.capacity() > kept) {
+    std::vector<T>().swap(v);
+  }
+}
+
+}  // namespace
+
+void THandOver::TQueue::Clear() {
+  bytes.clear();
+  entries.clear();
+  statuses.clear();
+  errors.clear();
+  entry = byte = status = error = 0;
+}
+
+THandOver::THandOver() : THandOver(TLimits{}) {}
+
+THandOver::THandOver(TLimits limits) : limits_(limits) {}
+
+void THandOver::Hold() {
+  held_ = std::unique_lock(mutex_);
+}
+
+bool THandOver::Release() {
+  held_ = {};
+  return std::exchange(tellDue_, false);
+}
+
+std::unique_lock<std::mutex> THandOver::LockForPush() {
+  return held_.owns_lock() ? std::unique_lock<std::mutex>() : std::unique_lock(mutex_);
+}
+
+bool THandOver::PushData(std::string_view frame) {
+  const auto lock = LockForPush();
+  waiting_.bytes.append(frame);
+  bytes_ += frame.size();
+  ++frames_;
+  return PushLocked({TKind::Data, static_cast<std::uint32_t>(frame.size())});
+}
+
+bool THandOver::PushStatus(std::vector<LONG> codes) {
+  const auto lock = LockForPush();
+  waiting_.statuses.push_back(std::move(codes));
+  return PushLocked({TKind::Status, 0});
+}
+
+bool THandOver::PushError(LONG code, std::string text) {
+  const auto lock = LockForPush();
+  waiting_.errors.emplace_back(code, std::move(text));
+  return PushLocked({TKind::Error, 0});
+}
+
+bool THandOver::PushClose() {
+  const auto lock = LockForPush();
+  return PushLocked({TKind::Close, 0});
+}
+
+bool THandOver::PushLocked(TEntry entry) {
+  waiting_.entries.push_back(entry);
+  const bool tell = !std::exchange(signalled_, true);
+  if (held_.owns_lock()) {
+    tellDue_ = tellDue_ || tell;
+    return false;
+  }
+  return tell;
+}
+
+bool THandOver::Over() const {
+  return bytes_.load() >= limits_.bytes || frames_.load() >= limits_.frames;
+}
+
+bool THandOver::HasRoom() {
+  if (!Over()) {
+    return true;
+  }
+  // Said before looking again, so that the owner, taking frames meanwhile, either sees it
+  // and calls back, or has already made the room this second look finds.
+  paused_.store(true);
+  if (!Over()) {
+    paused_.store(false);
+    return true;
+  }
+  return false;
+}
+
+void THandOver::Taken(std::size_t frameBytes) {
+  takenBytes_ += frameBytes;
+  // Every frame would make the counts' cache line travel between the threads each time.
+  if (++takenFrames_ >= 64) {
+    PublishTaken();
+  }
+}
+
+void THandOver::PublishTaken() {
+  if (takenFrames_ == 0) {
+    return;
+  }
+  bytes_ -= std::exchange(takenBytes_, 0);
+  frames_ -= std::exchange(takenFrames_, 0);
+  if (paused_.load() && bytes_.load() < limits_.bytes / 2 && frames_.load() < limits_.frames / 2 &&
+      paused_.exchange(false) && onRoom_) {
+    onRoom_();
+  }
+}
+
+bool THandOver::TakeWaiting() {
+  taken_.Clear();
+  std::lock_guard lock(mutex_);
+  if (waiting_.Empty()) {
+    return false;
+  }
+  std::swap(taken_, waiting_);
+  return true;
+}
+
+bool THandOver::Next(TEvent* event) {
+  if (!HasTaken()) {
+    PublishTaken();
+    if (!TakeWaiting()) {
+      return false;
+    }
+  }
+  const TEntry entry = taken_.entries[taken_.entry++];
+  *event = TEvent{};
+  event->kind = entry.kind;
+  switch (entry.kind) {
+    case TKind::Data:
+      event->data = std::string_view(taken_.bytes).substr(taken_.byte, entry.size);
+      taken_.byte += entry.size;
+      Taken(entry.size);
+      break;
+    case TKind::Status:
+      event->codes = &taken_.statuses[taken_.status++];
+      break;
+    case TKind::Error: {
+      const auto& [code, text] = taken_.errors[taken_.error++];
+      event->code = code;
+      event->text = text;
+      break;
+    }
+    case TKind::Close:
+      break;
+  }
+  return true;
+}
+
+bool THandOver::Idle() {
+  PublishTaken();
+  if (HasTaken()) {
+    return false;
+  }
+  taken_.Clear();
+  std::lock_guard lock(mutex_);
+  if (!RearmLocked()) {
+    return false;
+  }
+  // The owner has caught up: what a flood needed goes back.
+  for (TQueue* q : {&waiting_, &taken_}) {
+    if (q->bytes.capacity() > kKeptBytes) {
+      std::string().swap(q->bytes);
+    }
+    Shrink(q->entries, kKeptEntries);
+    Shrink(q->statuses, kKeptEntries);
+    Shrink(q->errors, kKeptEntries);
+  }
+  return true;
+}
+
+bool THandOver::Rearm() {
+  std::lock_guard lock(mutex_);
+  return !RearmLocked();
+}
+
+bool THandOver::RearmLocked() {
+  if (!waiting_.Empty()) {
+    return false;
+  }
+  signalled_ = false;
+  return true;
+}
+
+}  // namespace connector

@@ -1,0 +1,379 @@
+// Links that drop and come back without a call: a serial port whose name is pointed at a new
+// device, a TCP server that starts again on its port, the next peer of a TCP server; the
+// events each loss and return raise, and what waiting costs and leaves behind.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "fixtures.h"
+#include "link/connection.h"
+#include "texts/status.h"
+
+namespace connector {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ErrorOf;
+using test::TLoopbackListener;
+using test::TPty;
+using test::TRecordingEvents;
+using Event = TRecordingEvents::TEvent;
+using Clock = std::chrono::steady_clock;
+
+// The events as lines, so that a failed comparison reads as a story.
+std::string StatusLine(std::vector<LONG> codes) {
+  std::string line = "status";
+  for (LONG code : codes) {
+    line += " " + std::to_string(code);
+  }
+  return line;
+}
+std::string ErrorLine(TErrorKind kind) {
+  return "error " + std::to_string(static_cast<unsigned>(kind));
+}
+std::string DataLine(const std::string& data) {
+  return "data " + data;
+}
+std::vector<std::string> Trace(const TRecordingEvents& events) {
+  std::vector<std::string> lines;
+  for (const Event& e : events.Events()) {
+    TErrorKind kind{};
+    int err = 0;
+    switch (e.kind) {
+      case Event::Data:
+        lines.push_back(DataLine(e.data));
+        break;
+      case Event::Status:
+        lines.push_back(StatusLine(e.codes));
+        break;
+      case Event::Error:
+        lines.push_back(DecodeErrorCode(e.code, &kind, &err) ? ErrorLine(kind) : e.text);
+        break;
+      case Event::Close:
+        lines.push_back("close");
+        break;
+    }
+  }
+  return lines;
+}
+
+std::string TextOfTheError(const TRecordingEvents& events) {
+  for (const Event& e : events.Events()) {
+    if (e.kind == Event::Error) {
+      return e.text;
+    }
+  }
+  return {};
+}
+
+// A device name the test points at one pty after another, as udev points a by-id link at
+// the node of an adapter that was plugged in again.
+class TPluggedName {
+ public:
+  const std::string& Path() const { return link_; }
+  // Points the name at the pty's slave, in one step (a rename), as udev does.
+  void PlugIn(const TPty& pty) {
+    std::string next = link_ + ".next";
+    std::filesystem::create_symlink(pty.SlavePath(), next);
+    std::filesystem::rename(next, link_);
+  }
+  // The name goes first, then the device hangs up, as when an adapter is pulled out.
+  void Unplug(TPty& pty) {
+    std::filesystem::remove(link_);
+    pty.CloseMaster();
+  }
+
+ private:
+  test::TTempDir dir_;
+  std::string link_ = dir_.Path() + "/port";
+};
+
+bool Exclusive(const TPty& pty) {
+  int exclusive = 0;
+  return ::ioctl(pty.Slave(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+TEST(SerialReconnectTest, APortThatComesBackUnderItsMappedNameIsListenedToAgain) {
+  TPluggedName name;
+  TPty first;
+  name.PlugIn(first);
+  test::TScopedEnv map("VORNIC_DEVICE_COM9", name.Path());
+  TSettings s = test::SerialSettings("COM9");
+  s.useDelimiter = true;
+  s.delimiter = u"\\n";
+  s.timeoutInfinite = true;
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(s);
+  connection.StartListen(s);
+  first.Send("one\n");
+  ASSERT_TRUE(events.WaitForData(1));
+
+  name.Unplug(first);
+  ASSERT_TRUE(events.WaitForStatus(stLinkLost));
+  EXPECT_TRUE(connection.IsOpen());
+  EXPECT_TRUE(connection.IsListening());
+  std::string text = TextOfTheError(events);
+  EXPECT_NE(text.find("COM9"), std::string::npos) << text;
+  EXPECT_NE(text.find("waits for the device to come back"), std::string::npos) << text;
+
+  TPty second;
+  name.PlugIn(second);
+  ASSERT_TRUE(events.WaitForStatus(stLinkBack));
+  second.Send("two\n");
+  ASSERT_TRUE(events.WaitForData(2));
+  EXPECT_EQ(Trace(events),
+            (std::vector<std::string>{StatusLine({stOpened}), StatusLine({stListenStarted}),
+                                      DataLine("one"), ErrorLine(TErrorKind::DeviceLostWaiting),
+                                      StatusLine({stLinkLost}), StatusLine({stLinkBack}),
+                                      DataLine("two")}));
+  // The new device is the connection's own, as the first was, and what is written goes to it.
+  EXPECT_TRUE(Exclusive(second));
+  EXPECT_EQ(connection.Write(3, 1000, "ack"), 3);
+  EXPECT_EQ(second.Receive(3), "ack");
+  connection.Close();
+  EXPECT_FALSE(Exclusive(second));
+}
+
+TEST(SerialReconnectTest, CallsWhileWaitingFailAtOnceAndTheLinesComeBackAsTheyWereSet) {
+  TPluggedName name;
+  TPty first;
+  name.PlugIn(first);
+  test::TScriptedLineIo io;  // a line with modem control
+  io.EnableModemLines(0);
+  TConnectionOptions options;
+  options.io = &io;
+  TRecordingEvents events;
+  TConnection connection(events, options);
+  connection.Open(test::SerialSettings(name.Path()));
+  connection.SetDtr(true);
+  connection.SetRts(true);
+
+  // A Read that waits for data ends when the link goes, long before its time-out.
+  std::thread unplug([&] {
+    std::this_thread::sleep_for(100ms);
+    name.Unplug(first);
+  });
+  auto start = Clock::now();
+  EXPECT_EQ(ErrorOf([&] { connection.Read(10, 20000); }).Kind(), TErrorKind::LinkDown);
+  EXPECT_LT(Clock::now() - start, 10s);
+  unplug.join();
+  ASSERT_TRUE(events.WaitForStatus(stLinkLost));
+
+  const struct {
+    const char* call;
+    std::function<void()> run;
+  } calls[] = {
+      {"Read", [&] { connection.Read(1, 20000); }},
+      {"Write", [&] { connection.Write(1, 20000, "x"); }},
+      {"ModemStatus", [&] { connection.ModemStatus(); }},
+      {"SetDtr", [&] { connection.SetDtr(false); }},
+      {"SendBreak", [&] { connection.SendBreak(10); }},
+  };
+  for (const auto& c : calls) {
+    start = Clock::now();
+    TConnectorError e = ErrorOf(c.run);
+    EXPECT_EQ(e.Kind(), TErrorKind::LinkDown) << c.call << ": " << e.what();
+    EXPECT_NE(std::string(e.what()).find("is down"), std::string::npos) << e.what();
+    EXPECT_LT(Clock::now() - start, 10s) << c.call;
+  }
+  EXPECT_TRUE(connection.IsOpen());
+
+  io.EnableModemLines(0);  // the device that comes back starts with its lines low
+  TPty second;
+  name.PlugIn(second);
+  ASSERT_TRUE(events.WaitForStatus(stLinkBack));
+  EXPECT_EQ(io.OutputLines(), TIOCM_DTR | TIOCM_RTS);
+  second.Send("new");
+  EXPECT_EQ(connection.Read(3, 5000), "new");
+  EXPECT_EQ(connection.Write(2, 5000, "ok"), 2);
+  EXPECT_EQ(second.Receive(2), "ok");
+  EXPECT_EQ(events.Count(Event::Error), 1);
+}
+
+TEST(TcpReconnectTest, AServerTakesTheNextPeerAfterTheFirstLeft) {
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(test::ServerSettings(0));
+  const int port = connection.ServerPort();
+  TFd first = test::ConnectLoopback(port);
+  ASSERT_TRUE(events.WaitForStatus(stPeerConnected));
+  EXPECT_FALSE(test::ConnectLoopback(port).Valid());  // one peer at a time, as always
+  test::SendAll(first.Get(), "from one");
+  EXPECT_EQ(connection.Read(8, 5000), "from one");
+
+  first.Reset();
+  ASSERT_TRUE(events.WaitForStatus(stLinkLost));
+  EXPECT_TRUE(connection.IsOpen());
+  EXPECT_EQ(ErrorOf([&] { connection.Write(1, 1000, "x"); }).Kind(), TErrorKind::LinkDown);
+
+  TFd second = test::ConnectLoopback(port);
+  ASSERT_TRUE(second.Valid());
+  ASSERT_TRUE(events.WaitForStatus(stLinkBack));
+  EXPECT_FALSE(test::ConnectLoopback(port).Valid());
+  EXPECT_EQ(connection.Write(3, 1000, "hi!"), 3);
+  EXPECT_EQ(test::ReceiveSome(second.Get(), 3), "hi!");
+  test::SendAll(second.Get(), "from two");
+  EXPECT_EQ(connection.Read(8, 5000), "from two");
+  EXPECT_EQ(Trace(events),
+            (std::vector<std::string>{StatusLine({stOpened, stWaitingForPeer}),
+                                      StatusLine({stPeerConnected}),
+                                      ErrorLine(TErrorKind::PeerClosedWaiting),
+                                      StatusLine({stLinkLost}), StatusLine({stLinkBack})}));
+}
+
+TEST(TcpReconnectTest, AClientConnectsAgainWhenItsServerStartsAgainOnTheSamePort) {
+  auto server = std::make_unique<TLoopbackListener>();
+  const int port = server->Port();
+  TRecordingEvents events;
+  TConnection connection(events);
+  TSettings s = test::ClientSettings(port);
+  s.noOfBytes = 6;
+  connection.Open(s);
+  connection.StartListen(s);
+  TFd peer = server->Accept();
+  ASSERT_TRUE(peer.Valid());
+  test::SendAll(peer.Get(), "first!");
+  ASSERT_TRUE(events.WaitForData(1));
+
+  peer.Reset();
+  server.reset();
+  ASSERT_TRUE(events.WaitForStatus(stLinkLost));
+  // Attempts meet a closed port for a while; none of them is an event.
+  std::this_thread::sleep_for(400ms);
+  server = std::make_unique<TLoopbackListener>(4, port);
+  peer = server->Accept(10s);
+  ASSERT_TRUE(peer.Valid());
+  ASSERT_TRUE(events.WaitForStatus(stLinkBack));
+  test::SendAll(peer.Get(), "again!");
+  ASSERT_TRUE(events.WaitForData(2));
+  EXPECT_EQ(connection.Write(2, 1000, "ok"), 2);
+  EXPECT_EQ(test::ReceiveSome(peer.Get(), 2), "ok");
+  EXPECT_EQ(Trace(events),
+            (std::vector<std::string>{StatusLine({stOpened}), StatusLine({stListenStarted}),
+                                      DataLine("first!"), ErrorLine(TErrorKind::PeerClosedWaiting),
+                                      StatusLine({stLinkLost}), StatusLine({stLinkBack}),
+                                      DataLine("again!")}));
+}
+
+TEST(TcpReconnectTest, AServerThatHangsUpAtOnceIsTriedLessAndLessOften) {
+  TLoopbackListener server;
+  std::atomic<bool> stop{false};
+  std::thread rude([&] {
+    while (!stop) {
+      server.Accept(50ms);  // and closed at once
+    }
+  });
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(test::ClientSettings(server.Port()));
+  auto losses = [](const std::vector<Event>& all) {
+    std::vector<Clock::time_point> at;
+    for (const Event& e : all) {
+      if (e.kind == Event::Status && e.codes == std::vector<LONG>{stLinkLost}) {
+        at.push_back(e.at);
+      }
+    }
+    return at;
+  };
+  bool four =
+      events.WaitFor([&](const std::vector<Event>& all) { return losses(all).size() >= 4; }, 20s);
+  stop = true;
+  rude.join();
+  ASSERT_TRUE(four);
+  // A link that fails again right after it came back waits twice as long each time.
+  std::vector<Clock::time_point> at = losses(events.Events());
+  EXPECT_GE(at[1] - at[0], 250ms);
+  EXPECT_GE(at[2] - at[1], 500ms);
+  EXPECT_GE(at[3] - at[2], 1000ms);
+  connection.Close();
+  EXPECT_EQ(events.Count(Event::Error), static_cast<int>(losses(events.Events()).size()));
+}
+
+// A link of each kind, brought up and then cut while the connection is open.
+struct TCutCase {
+  const char* name;
+  std::function<TSettings()> open;
+  std::function<void()> cut;
+};
+
+TEST(ReconnectWaitTest, WaitingCostsNoCpuAndCloseEndsItAtOnceLeavingNothing) {
+  TPluggedName name;
+  std::unique_ptr<TPty> pty;
+  std::unique_ptr<TLoopbackListener> server;
+  TFd peer;
+  std::vector<TFd> fillers;
+  TRecordingEvents events;
+  TConnection connection(events);
+  const TCutCase cases[] = {
+      {"serial port",
+       [&] {
+         pty = std::make_unique<TPty>();
+         name.PlugIn(*pty);
+         return test::SerialSettings(name.Path());
+       },
+       [&] { name.Unplug(*pty); }},
+      {"TCP client in a connect attempt",
+       [&] {
+         // A server whose queue is full: the attempts after the loss go unanswered.
+         server = std::make_unique<TLoopbackListener>(0);
+         TSettings s = test::ClientSettings(server->Port());
+         s.timeout = 20000;
+         return s;
+       },
+       [&] {
+         peer = server->Accept();
+         for (int i = 0; i < 3; ++i) {
+           fillers.push_back(test::StartConnecting(server->Port()));
+         }
+         peer.Reset();
+       }},
+      {"TCP server", [&] { return test::ServerSettings(0); },
+       [&] {
+         peer = test::ConnectLoopback(connection.ServerPort());
+         ASSERT_TRUE(events.WaitForStatus(stPeerConnected));
+         peer.Reset();
+       }},
+  };
+  // A sanitizer's runtime may start a thread of its own along with the first one: that
+  // comes before the counting.
+  std::thread([] {}).join();
+  for (const TCutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.Clear();
+    TSettings settings = c.open();
+    const int threads = test::ThreadCount();
+    const std::set<std::string> before = test::OpenDescriptors();
+    connection.Open(settings);
+    c.cut();
+    ASSERT_TRUE(events.WaitForStatus(stLinkLost));
+    std::this_thread::sleep_for(100ms);  // past the first attempts
+
+    auto cpu = test::ProcessCpuTime();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(test::ProcessCpuTime() - cpu, 100ms);
+    EXPECT_EQ(events.Count(Event::Error), 1);
+    EXPECT_EQ(events.StatusCodes().back(), stLinkLost);
+
+    auto start = Clock::now();
+    connection.Close();
+    EXPECT_LT(Clock::now() - start, 500ms);
+    fillers.clear();
+    EXPECT_EQ(events.StatusCodes().back(), stClosed);
+    EXPECT_EQ(test::ThreadCount(), threads);
+    std::set<std::string> after = test::OpenDescriptors();
+    for (const std::string& fd : after) {
+      EXPECT_TRUE(before.count(fd) != 0) << "left open: " << fd;
+    }
+    server.reset();
+  }
+}
+
+}  // namespace
+}  // namespace connector
