@@ -33,6 +33,16 @@ void Announce(const std::string& line) {
   }
 }
 
+// Help and version text; a stdout that cannot take it (a full disk, a closed pipe) is a
+// failure, not a silent success.
+int PrintToStdout(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::perror("vornic-sim: writing to stdout");
+    return 1;
+  }
+  return 0;
+}
+
 int Serve(const TSimOptions& options) {
   // Blocked before anything is made, so that a stop during start-up still cleans up.
   TStopSignals signals;
@@ -64,13 +74,12 @@ int main(int argc, char** argv) {
   TParsedCommandLine command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (command.action) {
     case TParsedCommandLine::TAction::ShowHelp:
-      std::fputs(HelpText().c_str(), stdout);
-      return 0;
+      return PrintToStdout(HelpText());
     case TParsedCommandLine::TAction::ShowVersion:
-      std::printf("vornic-sim %s\n", VORNIC_VERSION);
-      return 0;
+      return PrintToStdout(std::string("vornic-sim ") + VORNIC_VERSION + "\n");
     case TParsedCommandLine::TAction::Fail:
-      std::fprintf(stderr, "vornic-sim: %s\nTry 'vornic-sim --help'.\n", command.error.c_str());
+      std::fprintf(stderr, "vornic-sim: %s\n%sTry 'vornic-sim --help'.\n", command.error.c_str(),
+                   UsageText().c_str());
       return 2;
     case TParsedCommandLine::TAction::Serve:
       break;

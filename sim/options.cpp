@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <string_view>
 
@@ -20,6 +22,107 @@ std::optional<int> ParseNumber(std::string_view text, int low, int high) {
   return value;
 }
 
+// Takes one option's value into the options; the text is why it was refused, empty when not.
+using TApply = std::string (*)(TParsedCommandLine& result, const std::string& value);
+
+struct TOption {
+  const char* longName;
+  char shortName;
+  bool takesValue;
+  TApply apply;
+};
+
+std::string ApplyTcp(TParsedCommandLine& result, const std::string& value) {
+  result.options.tcpPort = ParseNumber(value, 0, 65535);
+  if (!result.options.tcpPort) {
+    return "--tcp wants a port number from 0 to 65535, not \"" + value + "\"";
+  }
+  return {};
+}
+
+std::string ApplyLink(TParsedCommandLine& result, const std::string& value) {
+  if (value.empty()) {
+    return "--link wants a path";
+  }
+  result.options.linkPath = value;
+  return {};
+}
+
+std::string ApplyInterval(TParsedCommandLine& result, const std::string& value) {
+  std::optional<int> ms = ParseNumber(value, 0, kMaxIntervalMs);
+  if (!ms) {
+    return "--interval wants milliseconds from 0 to " + std::to_string(kMaxIntervalMs) +
+           ", not \"" + value + "\"";
+  }
+  result.options.intervalMs = *ms;
+  return {};
+}
+
+// The options in the order the help lists them. A row's short name, or 256 + its index when
+// it has none, is what getopt_long returns for it.
+const TOption kOptions[] = {
+    {"tcp", 't', true, ApplyTcp},
+    {"link", 'l', true, ApplyLink},
+    {"interval", 'i', true, ApplyInterval},
+    {"once", 'o', false,
+     [](TParsedCommandLine& result, const std::string&) {
+       result.options.once = true;
+       return std::string();
+     }},
+    {"no-echo", 'n', false,
+     [](TParsedCommandLine& result, const std::string&) {
+       result.options.echo = false;
+       return std::string();
+     }},
+    {"help", 'h', false,
+     [](TParsedCommandLine& result, const std::string&) {
+       result.action = TParsedCommandLine::TAction::ShowHelp;
+       return std::string();
+     }},
+    {"version", 'V', false,
+     [](TParsedCommandLine& result, const std::string&) {
+       result.action = TParsedCommandLine::TAction::ShowVersion;
+       return std::string();
+     }},
+};
+
+int OptionCode(size_t index) {
+  const char shortName = kOptions[index].shortName;
+  return shortName ? shortName : 256 + static_cast<int>(index);
+}
+
+const TOption* FindOption(int code) {
+  for (size_t i = 0; i < std::size(kOptions); ++i) {
+    if (OptionCode(i) == code) {
+      return &kOptions[i];
+    }
+  }
+  return nullptr;
+}
+
+// "+" stops at the first operand instead of reordering; ":" tells a missing value apart from
+// an unknown option.
+std::string ShortOptions() {
+  std::string text = "+:";
+  for (const TOption& option : kOptions) {
+    if (option.shortName) {
+      text += option.shortName;
+      text += option.takesValue ? ":" : "";
+    }
+  }
+  return text;
+}
+
+std::vector<option> LongOptions() {
+  std::vector<option> table;
+  for (size_t i = 0; i < std::size(kOptions); ++i) {
+    table.push_back({kOptions[i].longName, kOptions[i].takesValue ? required_argument : no_argument,
+                     nullptr, OptionCode(i)});
+  }
+  table.push_back({});
+  return table;
+}
+
 TParsedCommandLine Fail(std::string why) {
   TParsedCommandLine result;
   result.action = TParsedCommandLine::TAction::Fail;
@@ -27,78 +130,89 @@ TParsedCommandLine Fail(std::string why) {
   return result;
 }
 
+// The option as the user wrote it, without any "=value": "--tcp" or "-t".
+std::string WrittenName(const char* word, int code) {
+  std::string_view text = word;
+  if (text.starts_with("--")) {
+    return std::string(text.substr(0, text.find('=')));
+  }
+  return std::string("-") + static_cast<char>(code);
+}
+
+// What getopt_long refused, in words. optopt holds the option's code, or 0 for an unknown
+// or ambiguous long option.
+std::string Refusal(int returned, const char* word) {
+  const TOption* known = optopt ? FindOption(optopt) : nullptr;
+  if (returned == ':' && known) {
+    return "--" + std::string(known->longName) + " needs a value";
+  }
+  if (known && std::string_view(word).starts_with("--")) {
+    return "--" + std::string(known->longName) + " takes no value";
+  }
+  return "unknown argument \"" + WrittenName(word, optopt) + "\"";
+}
+
 }  // namespace
 
 TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  TParsedCommandLine result;
-  TSimOptions& options = result.options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    std::string_view name = arg;
-    std::optional<std::string> value;
-    if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = std::string(arg.substr(eq + 1));
-    }
-    const bool takesValue = name == "--tcp" || name == "--link" || name == "--interval";
-    if (takesValue && !value) {
-      if (i + 1 == args.size()) {
-        return Fail(std::string(name) + " needs a value");
-      }
-      value = args[++i];
-    } else if (!takesValue && value) {
-      return Fail(std::string(name) + " takes no value");
-    }
+  // getopt_long wants a mutable argv with the program's name first, and keeps its place in
+  // globals: optind = 0 starts it afresh for each command line.
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{const_cast<char*>("vornic-sim")};
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+  const std::string shortOptions = ShortOptions();
+  const std::vector<option> longOptions = LongOptions();
+  optind = 0;
+  opterr = 0;
 
-    if (name == "--help" || name == "-h") {
-      result.action = TParsedCommandLine::TAction::ShowHelp;
+  TParsedCommandLine result;
+  for (;;) {
+    const int code =
+        getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+    if (code == -1) {
+      break;
+    }
+    const TOption* option = FindOption(code);
+    if (!option) {
+      return Fail(Refusal(code, argv[optind - 1]));
+    }
+    if (std::string why = option->apply(result, optarg ? optarg : ""); !why.empty()) {
+      return Fail(std::move(why));
+    }
+    if (result.action != TParsedCommandLine::TAction::Serve) {
       return result;
-    } else if (name == "--version") {
-      result.action = TParsedCommandLine::TAction::ShowVersion;
-      return result;
-    } else if (name == "--tcp") {
-      options.tcpPort = ParseNumber(*value, 0, 65535);
-      if (!options.tcpPort) {
-        return Fail("--tcp wants a port number from 0 to 65535, not \"" + *value + "\"");
-      }
-    } else if (name == "--link") {
-      if (value->empty()) {
-        return Fail("--link wants a path");
-      }
-      options.linkPath = *value;
-    } else if (name == "--interval") {
-      std::optional<int> ms = ParseNumber(*value, 0, kMaxIntervalMs);
-      if (!ms) {
-        return Fail("--interval wants milliseconds from 0 to " + std::to_string(kMaxIntervalMs) +
-                    ", not \"" + *value + "\"");
-      }
-      options.intervalMs = *ms;
-    } else if (name == "--once") {
-      options.once = true;
-    } else if (name == "--no-echo") {
-      options.echo = false;
-    } else {
-      return Fail("unknown argument \"" + std::string(arg) + "\"");
     }
   }
-  if (options.tcpPort && !options.linkPath.empty()) {
+  // The simulator takes no operands, also none after "--".
+  if (optind < argc) {
+    return Fail("unknown argument \"" + std::string(argv[optind]) + "\"");
+  }
+  if (result.options.tcpPort && !result.options.linkPath.empty()) {
     return Fail("--link names a pty, so it does not go with --tcp");
   }
   return result;
 }
 
-std::string HelpText() {
+std::string UsageText() {
   return R"(Usage: vornic-sim [--tcp PORT] [--link PATH] [--interval MS] [--once] [--no-echo]
        vornic-sim --help | --version
+)";
+}
 
+std::string HelpText() {
+  return UsageText() + R"(
 A simulated line-oriented instrument for trying out and testing the connector.
 
 Where it serves:
   (default)       on a new pty; the first line on stdout is the path of its slave
                   (e.g. /dev/pts/7), the device a client opens
-  --tcp PORT      on 127.0.0.1:PORT instead; 0 lets the system pick a free port.
+  -t, --tcp PORT  on 127.0.0.1:PORT instead; 0 lets the system pick a free port.
                   The first line on stdout is the port number
-  --link PATH     also make PATH a symbolic link to the pty's slave; removed at exit.
+  -l, --link PATH also make PATH a symbolic link to the pty's slave; removed at exit.
                   An existing symbolic link there is replaced, anything else is refused
 
 What it does with a peer:
@@ -112,11 +226,13 @@ What it does with a peer:
   Commands are case-insensitive and may have blanks around them. An empty line gets no
   answer; anything else gets "ERROR unknown command: ...", and a line longer than 256
   bytes "ERROR line too long".
-  --interval MS   send a reading unasked every MS milliseconds while a peer is there
+  -i, --interval MS
+                  send a reading unasked every MS milliseconds while a peer is there
                   (default 1500, more than the connector's shipped second of quiet,
                   so that each reading arrives as an event of its own; 0 sends none).
                   It starts on a line of its own, so a half-typed line gets a CR LF
                   before it
+  -n, --no-echo   do not echo what is received
   When the peer does not read, output is held (up to 64 KiB) and input waits; readings
   sent unasked are skipped meanwhile.
 
@@ -128,7 +244,13 @@ One peer at a time:
                   pointed at it and its path is printed as a new line on stdout
   --tcp           the first connection is the peer; more connections meanwhile are
                   closed at once
-  --once          end when the first peer leaves, instead of waiting for the next
+  -o, --once      end when the first peer leaves, instead of waiting for the next
+
+  -h, --help      show this and exit;  -V, --version  show the version and exit
+
+A value follows its option as "--tcp 80", "--tcp=80", "-t 80" or "-t80"; short options
+without a value go together ("-on"); "--" ends the options. Long options may be
+shortened while they stay unambiguous.
 
 Ending:
   SIGINT, SIGTERM and SIGHUP end it cleanly (exit status 0), as does a peer leaving with

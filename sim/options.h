@@ -28,4 +28,7 @@ struct TParsedCommandLine {
 
 TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The two lines of usage, also shown after a refused command line.
+std::string UsageText();
+// The usage and what every option does.
 std::string HelpText();

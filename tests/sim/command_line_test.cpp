@@ -37,6 +37,22 @@ TEST(SimCommandLine, BadArgumentsExitWithTwoAndSayWhy) {
   }
 }
 
+TEST(SimCommandLine, ARefusedLineShowsTheUsage) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--frobnicate"}, {"-x"}}) {
+    TSimRun run = RunSimToEnd(args);
+    EXPECT_EQ(ExitCode(run), 2) << args[0];
+    EXPECT_NE(run.err.find("\nUsage: vornic-sim"), std::string::npos) << run.err;
+  }
+}
+
+TEST(SimCommandLine, HelpThatCannotBeWrittenFails) {
+  for (const char* option : {"--help", "--version"}) {
+    TSimRun run = RunSimToEnd({option}, "/dev/full");
+    EXPECT_EQ(ExitCode(run), 1) << option;
+    EXPECT_NE(run.err.find("writing to stdout"), std::string::npos) << run.err;
+  }
+}
+
 TEST(SimCommandLine, RefusesToPutItsLinkOverAFile) {
   char pattern[] = "/tmp/vornic-sim-cl-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);

@@ -40,6 +40,51 @@ TEST(Options, EveryOptionInBothSpellings) {
   EXPECT_EQ(ParseCommandLine({"--interval", "3600000"}).options.intervalMs, 3600000);
 }
 
+// The conventions of getopt_long: each row is a command line and what it must come to.
+struct TSpelling {
+  std::vector<std::string> args;
+  int tcpPort;
+  int intervalMs;
+  bool once;
+  bool echo;
+};
+
+void PrintTo(const TSpelling& row, std::ostream* os) {
+  for (const std::string& arg : row.args) {
+    *os << '[' << arg << ']';
+  }
+}
+
+class OptionsSpelled : public testing::TestWithParam<TSpelling> {};
+
+TEST_P(OptionsSpelled, TheUsualWays) {
+  TParsedCommandLine parsed = ParseCommandLine(GetParam().args);
+  ASSERT_EQ(parsed.action, TAction::Serve) << parsed.error;
+  EXPECT_EQ(parsed.options.tcpPort.value_or(-1), GetParam().tcpPort);
+  EXPECT_EQ(parsed.options.intervalMs, GetParam().intervalMs);
+  EXPECT_EQ(parsed.options.once, GetParam().once);
+  EXPECT_EQ(parsed.options.echo, GetParam().echo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conventions, OptionsSpelled,
+                         testing::Values(TSpelling{{"--tcp=80"}, 80, 1500, false, true},
+                                         TSpelling{{"--tcp", "80"}, 80, 1500, false, true},
+                                         TSpelling{{"-t", "80"}, 80, 1500, false, true},
+                                         TSpelling{{"-t80"}, 80, 1500, false, true},
+                                         TSpelling{{"-on"}, -1, 1500, true, false},
+                                         TSpelling{{"-oni", "20"}, -1, 20, true, false},
+                                         TSpelling{{"-noi20", "-t", "7"}, 7, 20, true, false},
+                                         TSpelling{{"--int=5", "--no"}, -1, 5, false, false},
+                                         TSpelling{{"--once", "--"}, -1, 1500, true, true},
+                                         TSpelling{{"--link", "--once"}, -1, 1500, false, true}));
+
+TEST(Options, AValueMayLookLikeAnOption) {
+  EXPECT_EQ(ParseCommandLine({"--link", "--once"}).options.linkPath, "--once");
+  EXPECT_EQ(ParseCommandLine({"-l", "-n"}).options.linkPath, "-n");
+  EXPECT_EQ(ParseCommandLine({"-V"}).action, TAction::ShowVersion);
+  EXPECT_EQ(ParseCommandLine({"-oh"}).action, TAction::ShowHelp);
+}
+
 TEST(Options, HelpAndVersionWinOverTheRest) {
   EXPECT_EQ(ParseCommandLine({"--once", "--help", "--bogus"}).action, TAction::ShowHelp);
   EXPECT_EQ(ParseCommandLine({"-h"}).action, TAction::ShowHelp);
@@ -78,7 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
         TBadLine{{"--once=yes"}, "--once takes no value"},
         TBadLine{{"--tcp", "0", "--link", "/tmp/x"}, "does not go with --tcp"},
         TBadLine{{"--bogus"}, "unknown argument \"--bogus\""},
-        TBadLine{{"stray"}, "unknown argument \"stray\""}));
+        TBadLine{{"stray"}, "unknown argument \"stray\""}, TBadLine{{"-t"}, "--tcp needs a value"},
+        TBadLine{{"-ot"}, "--tcp needs a value"}, TBadLine{{"-x"}, "unknown argument \"-x\""},
+        TBadLine{{"-ox"}, "unknown argument \"-x\""},
+        TBadLine{{"--bogus=1"}, "unknown argument \"--bogus\""},
+        TBadLine{{"--no-echo=1"}, "--no-echo takes no value"},
+        TBadLine{{"--once", "--", "--no-echo"}, "unknown argument \"--no-echo\""},
+        TBadLine{{"--once", "stray", "--no-echo"}, "unknown argument \"stray\""},
+        TBadLine{{"-t", "99999"}, "0 to 65535"}));
 
 TEST(Options, HelpDescribesEveryOptionAndCommand) {
   std::string help = HelpText();

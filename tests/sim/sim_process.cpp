@@ -145,14 +145,15 @@ milliseconds TSimProcess::CpuTime() const {
   return milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
-TSimRun RunSimToEnd(const std::vector<std::string>& args) {
+TSimRun RunSimToEnd(const std::vector<std::string>& args, const char* stdoutPath) {
   int out[2];
   int err[2];
   Check(::pipe2(out, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0, "pipe2");
   pid_t pid = ::fork();
   Check(pid >= 0, "fork");
   if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
+    int file = stdoutPath ? ::open(stdoutPath, O_WRONLY | O_CLOEXEC) : -1;
+    ::dup2(file >= 0 ? file : out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     ExecSim(args, false);
   }

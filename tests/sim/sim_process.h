@@ -50,4 +50,5 @@ struct TSimRun {
   std::string out;
   std::string err;
 };
-TSimRun RunSimToEnd(const std::vector<std::string>& args);
+// With `stdoutPath`, its stdout is that file (e.g. /dev/full) and `out` stays empty.
+TSimRun RunSimToEnd(const std::vector<std::string>& args, const char* stdoutPath = nullptr);
