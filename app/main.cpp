@@ -1,14 +1,21 @@
-// The demo program: initialise the application, create the window, run the loop. The
-// program reads no command line, environment or file of its own.
+// The demo program: answer --help or --version, initialise the application, create the
+// window, run the loop. The program reads no environment or file of its own.
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "VornicDemo/VornicDemo.h"
+#include "command_line.h"
 #include "qt/backend_factory.h"
 #include "vcl/application.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // 0. Help and version are shown without a display; nothing else is taken.
+  if (std::optional<int> status = AnswerCommandLine(argc, argv)) {
+    return *status;
+  }
+  // Without a display this ends with one line that says so and exit status 1.
   const std::unique_ptr<IWidgetBackend> backend = CreateQtBackend();
   TApplication application;
   try {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "qt/accessible_factory.h"
+#include "qt/display_failure.h"
 #include "qt/qt_edit_peers.h"
 #include "qt/qt_form_peer.h"
 #include "qt/qt_image_peer.h"
@@ -32,6 +33,7 @@ QWidget& ParentOf(IControlPeer& parent) {
 
 TQtBackend::TQtBackend(double scale) {
   if (QCoreApplication::instance() == nullptr) {
+    TDisplayOpening opening;
     ownApplication_ = std::make_unique<QApplication>(g_argc, g_argv);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     throw std::logic_error("the Qt backend needs a QApplication, not another application");
