@@ -257,8 +257,8 @@ void TConnection::HandOverLocked(std::string_view frame) {
 
 bool TConnection::Lose(const TConnectorError& loss) {
   const auto upFor = Clock::now() - upSince_;
-  holdOff_ = upFor >= kSettle              ? Clock::duration::zero()
-             : holdOff_ == holdOff_.zero() ? kFirstHoldOff
+  holdOff_ = upFor >= kSettle || !transport_->HoldsOffQuickLosses() ? Clock::duration::zero()
+             : holdOff_ == holdOff_.zero()                          ? kFirstHoldOff
                                            : std::min(holdOff_ * 2, kLongestHoldOff);
   {
     std::lock_guard lock(mutex_);

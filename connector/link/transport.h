@@ -81,6 +81,10 @@ class ITransport {
   virtual void Drop() = 0;
   // While down: what to wait for before the next attempt.
   virtual TLinkWait LinkWait() = 0;
+  // Whether a link lost soon after it came up waits longer before each next attempt (a
+  // device or server that fails right after each open). A server's peer that leaves at once
+  // is no fault of the server's: the next peer is taken at once.
+  virtual bool HoldsOffQuickLosses() const { return true; }
   // One attempt to bring the link up, with the settings it was opened with (DTR and RTS as
   // last set). True when it is up; a failed attempt is no error, the link waits again.
   virtual bool Reestablish() = 0;

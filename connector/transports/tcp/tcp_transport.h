@@ -1,7 +1,7 @@
 // TCP links. A client's link is its connection: lost when the server closes or resets it,
 // and made again with a growing delay between attempts. A server's link is its peer: it
 // listens until one comes, refuses others while it has one, and when the peer leaves it
-// listens on the same socket for the next.
+// listens on the same socket for the next and takes it at once, however soon it left.
 #pragma once
 
 #include <chrono>
@@ -103,6 +103,7 @@ class TTcpServerTransport final : public TSocketTransport {
   int LocalPort() const override { return port_; }
   void Drop() override;
   TLinkWait LinkWait() override;
+  bool HoldsOffQuickLosses() const override { return false; }
   bool Reestablish() override;
 
  private:

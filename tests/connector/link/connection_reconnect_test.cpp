@@ -2,9 +2,11 @@
 // device, a TCP server that starts again on its port, the next peer of a TCP server; the
 // events each loss and return raise, and what waiting costs and leaves behind.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -226,6 +228,69 @@ TEST(TcpReconnectTest, AServerTakesTheNextPeerAfterTheFirstLeft) {
                                       StatusLine({stPeerConnected}),
                                       ErrorLine(TErrorKind::PeerClosedWaiting),
                                       StatusLine({stLinkLost}), StatusLine({stLinkBack})}));
+}
+
+TEST(TcpReconnectTest, AServerTakesEachOfManyShortLivedPeersAtOnceAndInOrder) {
+  // Peers that come, say one line and leave at once, one after the other: a peer that
+  // leaves quickly is no fault of the server's, so nothing holds the next one back.
+  constexpr int kPeers = 200;
+  TRecordingEvents events;
+  TConnection connection(events);
+  TSettings s = test::ServerSettings(0);
+  s.useDelimiter = true;
+  s.delimiter = u"\\n";
+  s.timeoutInfinite = true;
+  connection.Open(s);
+  connection.StartListen(s);
+  const int port = connection.ServerPort();
+  const auto start = Clock::now();
+  const auto deadline = start + 30s;
+  // Each peer says its line, ends its sending and waits for the server to let go of it. One
+  // that came while the last one was still there is refused, as always (a connect that
+  // fails, or one the kernel completed just before listening paused, which it then resets),
+  // and tries again.
+  auto serve = [&](const std::string& line) {
+    TFd peer = test::ConnectLoopback(port);
+    if (!peer.Valid()) {
+      return false;
+    }
+    test::SendAll(peer.Get(), line);
+    ::shutdown(peer.Get(), SHUT_WR);
+    pollfd p{peer.Get(), POLLIN, 0};
+    char byte = 0;
+    return ::poll(&p, 1, 10000) == 1 && ::recv(peer.Get(), &byte, 1, 0) == 0;
+  };
+  int served = 0;
+  for (; served < kPeers && Clock::now() < deadline; ++served) {
+    while (!serve("peer " + std::to_string(served) + "\n") && Clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  ASSERT_EQ(served, kPeers);
+  auto lost = [](const std::vector<Event>& all) {
+    int n = 0;
+    for (const Event& e : all) {
+      n += e.kind == Event::Status && e.codes == std::vector<LONG>{stLinkLost};
+    }
+    return n;
+  };
+  ASSERT_TRUE(events.WaitFor([&](const std::vector<Event>& all) { return lost(all) == kPeers; },
+                             std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::max<Clock::duration>(deadline - Clock::now(), 1s))))
+      << lost(events.Events()) << " of " << kPeers << " peers served in "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+      << " ms";
+  // Generous: each peer takes a few milliseconds.
+  EXPECT_LT(Clock::now() - start, 20s);
+  std::vector<std::string> expected{StatusLine({stOpened, stWaitingForPeer}),
+                                    StatusLine({stListenStarted})};
+  for (int i = 0; i < kPeers; ++i) {
+    expected.push_back(StatusLine({i == 0 ? stPeerConnected : stLinkBack}));
+    expected.push_back(DataLine("peer " + std::to_string(i)));
+    expected.push_back(ErrorLine(TErrorKind::PeerClosedWaiting));
+    expected.push_back(StatusLine({stLinkLost}));
+  }
+  EXPECT_EQ(Trace(events), expected);
 }
 
 TEST(TcpReconnectTest, AClientConnectsAgainWhenItsServerStartsAgainOnTheSamePort) {
