@@ -30,6 +30,7 @@ case "${1:-test}" in
       python3 python3-gi gir1.2-atspi-2.0 python3-pyatspi
       clang libclang-rt-14-dev
       ser2net python3-serial
+      tshark
     )
     ;;
   package)
@@ -63,6 +64,9 @@ install_missing() {
       return 1
     fi
   fi
+  # tshark's package asks whether users outside root may capture; the tests only read files.
+  echo "wireshark-common wireshark-common/install-setuid boolean false" |
+    "${sudo[@]}" debconf-set-selections
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     "${missing[@]}"

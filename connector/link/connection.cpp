@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "capture/capture_settings.h"
 #include "link/poll_timeout.h"
 #include "texts/status.h"
 
@@ -57,6 +58,7 @@ void TConnection::Open(const TSettings& settings) {
     wake_ = std::move(wake);
     announced_ = true;
     events_.OnStatus(std::move(codes));
+    StartRecordingLocked(settings);
   }
   open_ = true;
   upSince_ = Clock::now();
@@ -84,10 +86,34 @@ void TConnection::Close() {
       }
       codes.push_back(stClosed);
       events_.OnStatus(std::move(codes));
+      Record("close");
     }
     framer_.reset();
   }
   Release();
+}
+
+void TConnection::StartRecordingLocked(const TSettings& settings) {
+  try {
+    TCaptureSettings capture = CaptureSettingsOf(settings);
+    if (capture.path.empty()) {
+      return;
+    }
+    // A failing recording says so once and stops; the connection goes on.
+    recorder_ = std::make_unique<TRecorder>(std::move(capture), SessionNote(settings, subject_),
+                                            [this](const TConnectorError& e) {
+                                              std::lock_guard lock(mutex_);
+                                              if (announced_) {
+                                                events_.OnError(e);
+                                              }
+                                            });
+    Record(SessionNote(settings, subject_));
+    if (!transport_->IsUp()) {
+      Record("waiting");
+    }
+  } catch (const TConnectorError& e) {
+    events_.OnError(e);
+  }
 }
 
 // The frame that waits when listening ends, with ListenStopped added to `codes`; listening
@@ -117,6 +143,7 @@ void TConnection::Release() {
   // The transport goes first and without the lock: its modem-line watcher may be waiting
   // for the lock to report a change.
   transport_.reset();
+  recorder_.reset();  // writes what is left; a failure may still be reported
   std::lock_guard lock(mutex_);
   announced_ = false;
   keyboard_.reset();
@@ -271,6 +298,9 @@ LONG TConnection::Write(LONG count, LONG timeoutMs, std::string_view bytes) {
       // Also for no bytes at all: the link says whether anybody is there to write to.
       ssize_t n = link.Write(bytes.data() + sent, total - sent);
       if (n > 0) {
+        if (recorder_) {
+          recorder_->Sent(bytes.substr(sent, static_cast<std::size_t>(n)));
+        }
         sent += static_cast<std::size_t>(n);
       }
       if (sent == total) {

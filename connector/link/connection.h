@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/recorder.h"
 #include "com/types.h"
 #include "keystrokes/keystrokes.h"
 #include "link/framer.h"
@@ -125,6 +126,14 @@ class TConnection final : private ITransportEvents {
   void ExpireFrame(std::optional<Clock::time_point> deadline);
   void OnLineStatus(std::vector<LONG> codes) override;
 
+  // Recording, when the settings or VORNIC_CAPTURE ask for it (see capture/).
+  void StartRecordingLocked(const TSettings& settings);
+  void Record(std::string_view event) {
+    if (recorder_) {
+      recorder_->Event(event);
+    }
+  }
+
   void HandleBytesLocked(std::string_view bytes, Clock::time_point now);
   void HandOverLocked(std::string_view frame);
   bool WantsInputLocked() const { return framer_ ? events_.HasRoom() : !buffer_.Full(); }
@@ -175,6 +184,9 @@ class TConnection final : private ITransportEvents {
   std::optional<TConnectorError> lossError_;  // the link was lost for good
   std::optional<TFramer> framer_;             // set while listening
   std::unique_ptr<IKeyboard> keyboard_;
+  // Set in Open before the I/O thread starts and reset in Release after it ended; takes
+  // its own lock.
+  std::unique_ptr<TRecorder> recorder_;
 };
 
 }  // namespace connector

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "capture/session_events.h"
 #include "link/connection.h"
 #include "link/poll_timeout.h"
 #include "texts/status.h"
@@ -139,6 +140,7 @@ bool TConnection::WaitForLink(bool afterLoss) {
       subject_ = transport_->Subject();
       upSince_ = Clock::now();
       events_.OnStatus({afterLoss ? stLinkBack : stPeerConnected});
+      Record(afterLoss ? "back" : "connected");
       return true;
     }
   }
@@ -193,6 +195,9 @@ std::optional<TConnectorError> TConnection::ReadUntilLost(std::string& chunk) {
       return got.lost;
     }
     if (got.bytes > 0) {
+      if (recorder_) {
+        recorder_->Received(std::string_view(chunk.data(), got.bytes));
+      }
       std::lock_guard lock(mutex_);
       HandleBytesLocked(std::string_view(chunk.data(), got.bytes), Clock::now());
     }
@@ -265,6 +270,7 @@ bool TConnection::Lose(const TConnectorError& loss) {
     if (stop_) {
       return false;  // Close is under way and reports the end itself
     }
+    Record(std::string("gone ") + loss.what());
     if (!reconnect_) {
       EndLinkLocked(loss);
       return false;
@@ -311,11 +317,15 @@ void TConnection::EndLinkLocked(const TConnectorError& loss) {
   codes.push_back(stClosed);
   events_.OnStatus(std::move(codes));
   events_.OnClose();
+  Record("close");
 }
 
 void TConnection::OnLineStatus(std::vector<LONG> codes) {
   std::lock_guard lock(mutex_);
   if (announced_ && !stop_ && !lossError_ && !waiting_) {
+    if (const std::string modem = ModemEvent(codes); !modem.empty()) {
+      Record(modem);
+    }
     events_.OnStatus(std::move(codes));
   }
 }

@@ -42,6 +42,9 @@ struct TSettings {
   // instance, set in the configuration dialog: no property, and not in the stored block,
   // whose layout is fixed.
   bool reconnect = true;
+  // The file the session is recorded to; empty: none (or VORNIC_CAPTURE's). A switch of the
+  // instance like reconnecting, set in the dialog or by the host for its run.
+  std::string capturePath;
 
   friend bool operator==(const TSettings&, const TSettings&) = default;
 };

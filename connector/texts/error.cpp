@@ -9,7 +9,7 @@ namespace connector {
 namespace {
 
 constexpr unsigned kFirstKind = 0x02;
-constexpr unsigned kLastKind = static_cast<unsigned>(TErrorKind::RemoteMismatch);
+constexpr unsigned kLastKind = static_cast<unsigned>(TErrorKind::Capture);
 
 }  // namespace
 

@@ -88,6 +88,9 @@ enum class TErrorKind : unsigned {
   RemoteRefused,
   RemoteProtocol,
   RemoteMismatch,  // a setting the server confirmed differs from the one asked for
+
+  // The session's recording failed; the connection goes on without it.
+  Capture = 0x70,
 };
 
 // The control's result code for a failure: severity set, the interface facility, the kind

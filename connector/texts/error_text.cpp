@@ -183,7 +183,8 @@ bool IsKnownKind(TErrorKind kind) {
           k <= static_cast<unsigned>(K::NoSettingsWhileOpen)) ||
          (k >= static_cast<unsigned>(K::OpenDevice) && k <= static_cast<unsigned>(K::LinkDown)) ||
          (k >= static_cast<unsigned>(K::RemoteNoAnswer) &&
-          k <= static_cast<unsigned>(K::RemoteMismatch));
+          k <= static_cast<unsigned>(K::RemoteMismatch)) ||
+         kind == K::Capture;
 }
 
 std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
@@ -376,6 +377,11 @@ std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
       return "The link to " + conn +
              " is down: the connection waits for it to come back by itself. Try again once "
              "a status change says it is back, or Close the connection.";
+    case K::Capture:
+      return "The session's recording " + Or(subject, "file") + " " +
+             (detail.empty() ? std::string("cannot be written") : detail) +
+             (err != 0 ? ": " + because(err) : std::string()) +
+             ". Recording has stopped; the connection goes on.";
     case K::Keystrokes:
       // The subject is what the keystrokes went through; the detail, why the other way
       // (the X display) could not be taken either.

@@ -11,7 +11,8 @@ use every other folder; the link (link/) never asks which kind of link it holds,
 reaches no transport; each transport (transports/serial, tcp, remote) reaches the link's
 interfaces, settings and texts but no other transport, except that a remote port is a TCP
 connection and reports its modem lines with the serial port's bits; only transports/open_transport.cpp knows
-them all. Settings and texts are the ground floor: they reach each other and nothing else
+them all. The recording of a session (capture/) is used by the link and uses only the
+ground floor, so it never reaches back into the link it records. Settings and texts are the ground floor: they reach each other and nothing else
 of the connector. A file may include its own layer and what the arrows
 reach from it, directly or through the headers it includes. Each offending file is named
 with the chain of includes that leads out of its layer.
@@ -35,7 +36,7 @@ CONTRACT = {
 # The connector's ground floor, and the whole connector but its dialogs.
 CONNECTOR_BASE = {"connector settings", "connector texts", "contract", "com", "posix"}
 CONNECTOR_ALL = CONNECTOR_BASE | {
-    "connector keystrokes", "connector link", "connector transports",
+    "connector keystrokes", "connector capture", "connector link", "connector transports",
     "connector serial", "connector tcp", "connector remote", "connector component",
 }
 
@@ -50,7 +51,8 @@ ALLOWED = {
     "connector texts": {"connector texts", "connector settings", "contract", "com"},
     "connector settings": {"connector settings", "connector texts", "contract", "com"},
     "connector keystrokes": {"connector keystrokes", "connector texts", "com", "posix"},
-    "connector link": CONNECTOR_BASE | {"connector link", "connector keystrokes"},
+    "connector capture": CONNECTOR_BASE | {"connector capture"},
+    "connector link": CONNECTOR_BASE | {"connector link", "connector keystrokes", "connector capture"},
     "connector serial": CONNECTOR_BASE | {"connector link", "connector serial"},
     "connector tcp": CONNECTOR_BASE | {"connector link", "connector tcp"},
     "connector remote": CONNECTOR_BASE
@@ -72,6 +74,7 @@ CONNECTOR_FOLDERS = {
     "texts": "connector texts",
     "settings": "connector settings",
     "keystrokes": "connector keystrokes",
+    "capture": "connector capture",
     "link": "connector link",
     "component": "connector component",
 }

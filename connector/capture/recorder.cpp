@@ -1,0 +1,153 @@
+#include "capture/recorder.h"
+
+#include <signal.h>
+#include <time.h>
+
+#include <ctime>
+
+#include "capture/pcapng_blocks.h"
+
+namespace connector {
+
+namespace {
+
+std::uint64_t WallClockNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::string UtcText(std::uint64_t ns) {
+  const auto seconds = static_cast<std::time_t>(ns / 1'000'000'000u);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[64];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + n, sizeof text - n, ".%09lluZ",
+                static_cast<unsigned long long>(ns % 1'000'000'000u));
+  return text;
+}
+
+// A file that grows beyond the process's file-size limit would raise SIGXFSZ, whose default
+// ends the whole program; blocked on the writer thread (the signal goes to the thread that
+// wrote), the write fails with EFBIG instead and only the recording stops.
+void BlockFileSizeSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+}  // namespace
+
+TRecorder::TRecorder(TCaptureSettings settings, std::string_view sessionNote, TFailure onFailure)
+    : settings_(std::move(settings)),
+      onFailure_(std::move(onFailure)),
+      monoStart_(Clock::now()),
+      wallStartNs_(WallClockNs()) {
+  std::string note =
+      "Recorded by the vornic connector. Wall clock at the start: " + UtcText(wallStartNs_) +
+      "; monotonic clock at the start: " + std::to_string(monoStart_.time_since_epoch().count()) +
+      " ns. ";
+  note += sessionNote;
+  thread_ =
+      std::thread([this, header = FileHeaderBlocks(note)]() mutable { Run(std::move(header)); });
+}
+
+TRecorder::~TRecorder() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+std::uint64_t TRecorder::TimeNs() const {
+  const auto since =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - monoStart_);
+  return wallStartNs_ + static_cast<std::uint64_t>(since.count());
+}
+
+template <class Encode>
+void TRecorder::Add(Encode&& encode) {
+  bool tell = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (failed_ || stop_ || behind_) {
+      return;
+    }
+    const std::size_t before = pending_.size();
+    encode(pending_, TimeNs());
+    if (pending_.size() > kMostBehind) {
+      behind_ = true;  // the writer reports it; the memory goes at once
+      pending_.clear();
+      pending_.shrink_to_fit();
+    }
+    tell = before == 0 || (before < kBatch && pending_.size() >= kBatch) || behind_;
+  }
+  if (tell) {
+    wake_.notify_one();
+  }
+}
+
+void TRecorder::Received(std::string_view bytes) {
+  Add([&](std::string& out, std::uint64_t t) {
+    AppendPacket(out, kLineInterface, t, TDirection::Received, bytes);
+  });
+}
+
+void TRecorder::Sent(std::string_view bytes) {
+  Add([&](std::string& out, std::uint64_t t) {
+    AppendPacket(out, kLineInterface, t, TDirection::Sent, bytes);
+  });
+}
+
+void TRecorder::Event(std::string_view text) {
+  Add([&](std::string& out, std::uint64_t t) {
+    AppendPacket(out, kEventInterface, t, TDirection::None, text, text);
+  });
+}
+
+void TRecorder::Run(std::string header) {
+  BlockFileSizeSignal();
+  try {
+    TCaptureFile file(settings_.path, settings_.rotation, std::move(header));
+    WriteUntilStopped(file);
+  } catch (const TConnectorError& e) {
+    {
+      std::lock_guard lock(mutex_);
+      failed_ = true;
+      pending_.clear();
+      pending_.shrink_to_fit();
+    }
+    onFailure_(e);
+  }
+}
+
+void TRecorder::WriteUntilStopped(TCaptureFile& file) {
+  std::string taken;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || behind_ || !pending_.empty(); });
+    if (!stop_ && !behind_) {
+      wake_.wait_for(lock, kBatchWait,
+                     [&] { return stop_ || behind_ || pending_.size() >= kBatch; });
+    }
+    if (behind_) {
+      throw TConnectorError(TErrorKind::Capture, 0, settings_.path,
+                            "cannot be written as fast as the line delivers");
+    }
+    if (pending_.empty()) {
+      return;  // stopped, and all is written
+    }
+    taken.swap(pending_);
+    lock.unlock();
+    file.Write(taken);
+    taken.clear();
+    lock.lock();
+  }
+}
+
+}  // namespace connector
