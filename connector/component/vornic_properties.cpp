@@ -64,13 +64,13 @@ HRESULT TVornic::GetSetting(T TSettings::*member, Slot* out) {
   return Guard([&] { return Out(out, settings_.*member); });
 }
 
-#define VORNIC_SETTING_ACCESSORS(Name, id, Slot, field, initial, fixed, stored, check) \
-  HRESULT TVornic::get_##Name(Slot* value) {                                           \
-    return GetSetting(&TSettings::field, value);                                       \
-  }                                                                                    \
-  HRESULT TVornic::put_##Name(Slot value) {                                            \
-    return PutSetting(&TSettings::field, Held(value), TFixed::fixed, #Name,            \
-                      [](const auto& v) { check(v); });                                \
+#define VORNIC_SETTING_ACCESSORS(Name, id, Slot, field, initial, fixed, stored, check, words) \
+  HRESULT TVornic::get_##Name(Slot* value) {                                                  \
+    return GetSetting(&TSettings::field, value);                                              \
+  }                                                                                           \
+  HRESULT TVornic::put_##Name(Slot value) {                                                   \
+    return PutSetting(&TSettings::field, Held(value), TFixed::fixed, #Name,                   \
+                      [](const auto& v) { check(v); });                                       \
   }
 #define VORNIC_STATE_BY_HAND(...)
 VORNIC_PROPERTIES(VORNIC_SETTING_ACCESSORS, VORNIC_STATE_BY_HAND)

@@ -207,7 +207,8 @@ std::string DecodePostfix(std::u16string_view value) {
 }
 
 void CheckAll(const TSettings& s) {
-#define VORNIC_CHECK_SETTING(Name, id, Slot, field, initial, fixed, stored, check) check(s.field);
+#define VORNIC_CHECK_SETTING(Name, id, Slot, field, initial, fixed, stored, check, words) \
+  check(s.field);
 #define VORNIC_NOTHING_TO_CHECK(...)
   VORNIC_PROPERTIES(VORNIC_CHECK_SETTING, VORNIC_NOTHING_TO_CHECK)
 #undef VORNIC_CHECK_SETTING

@@ -22,7 +22,7 @@ struct TEntry {
 // The block's entries: the settings the property table marks Stored, in its order.
 #define VORNIC_IF_Stored(...) __VA_ARGS__
 #define VORNIC_IF_NotStored(...)
-#define VORNIC_STORED_ENTRY(Name, id, Slot, field, initial, fixed, stored, check) \
+#define VORNIC_STORED_ENTRY(Name, id, Slot, field, initial, fixed, stored, check, words) \
   VORNIC_IF_##stored({#Name, &TSettings::field}, )
 #define VORNIC_NOT_A_SETTING(...)
 const TEntry kEntries[] = {VORNIC_PROPERTIES(VORNIC_STORED_ENTRY, VORNIC_NOT_A_SETTING)};

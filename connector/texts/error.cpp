@@ -8,8 +8,45 @@ namespace connector {
 
 namespace {
 
-constexpr unsigned kFirstKind = 0x02;
-constexpr unsigned kLastKind = static_cast<unsigned>(TErrorKind::Capture);
+// The rows of error_kinds.def, checked as they are compiled: codes rise, each inside its
+// group, and the groups neither overlap nor reach below 0x02 (a kind is the high byte of a
+// code word, and the platform keeps the words below 0x200).
+struct TRow {
+  unsigned first;
+  unsigned last;
+  bool group;
+};
+
+constexpr TRow kRows[] = {
+#define VORNIC_ERROR_GROUP(Name, first, last) {first, last, true},
+#define VORNIC_ERROR_KIND(code, Name, text) {code, code, false},
+#include "texts/error_kinds.def"
+#undef VORNIC_ERROR_KIND
+#undef VORNIC_ERROR_GROUP
+};
+
+constexpr bool RowsInOrder() {
+  unsigned groupLast = 0;  // no kind before the first group
+  unsigned previous = 0;
+  for (const TRow& row : kRows) {
+    if (row.group) {
+      if (row.first < 0x02 || row.first <= groupLast || row.last < row.first || row.last > 0xFF) {
+        return false;
+      }
+      groupLast = row.last;
+      previous = row.first - 1;
+    } else if (row.first <= previous || row.first > groupLast) {
+      return false;
+    } else {
+      previous = row.first;
+    }
+  }
+  return true;
+}
+
+static_assert(RowsInOrder(),
+              "error_kinds.def: codes must rise, each inside the range of its group, and groups "
+              "must not overlap");
 
 }  // namespace
 
@@ -27,7 +64,7 @@ bool DecodeErrorCode(HRESULT code, TErrorKind* kind, int* err) {
   }
   unsigned word = HRESULT_CODE(code);
   unsigned k = word >> 8;
-  if (k < kFirstKind || k > kLastKind || !IsKnownKind(static_cast<TErrorKind>(k))) {
+  if (!IsKnownKind(static_cast<TErrorKind>(k))) {
     return false;
   }
   *kind = static_cast<TErrorKind>(k);

@@ -12,86 +12,33 @@
 
 namespace connector {
 
-// What was being tried. The values are part of the result codes (see ErrorCode), so keep
-// them stable: new kinds go at the end of their group.
+// What was being tried: one enumerator for each row of error_kinds.def, where new kinds go.
 enum class TErrorKind : unsigned {
-  // A setting that is refused as it is given, before any device is touched.
-  BadIOType = 0x02,
-  BadDevice,
-  BadBaud,
-  BadData,
-  BadStop,
-  BadParity,
-  BadHost,
-  BadService,
-  BadNoOfBytes,
-  BadTimeout,
-  BadDelimiter,
-  BadPrefix,
-  BadPostfix,
-  BadDeviceMap,  // the devices file or a VORNIC_DEVICE_COMn variable
-
-  // A call that does not fit the control's state or arguments.
-  AlreadyOpen = 0x20,
-  NotOpen,
-  Listening,
-  NegativeCount,
-  NegativeTimeout,
-  CountBeyondText,
-  SettingWhileOpen,
-  SettingWhileListening,
-  NoPeer,
-  NotSerial,
-  NoModemLines,
-  EmptyDelimiter,
-  NoApartment,
-  BadBlock,
-  NoPresenter,
-  NoSettingsWhileOpen,  // Configure while the connection is open
-
-  // A step against the system that failed; most of these carry errno.
-  OpenDevice = 0x40,
-  NotCharDevice,
-  NotTerminal,
-  PortInUse,
-  Exclusive,
-  GetLine,
-  SetLine,
-  LineMismatch,
-  LineUnsupported,
-  SetSpeed,
-  ModemLines,
-  Break,
-  Resolve,  // the errno byte holds the negated getaddrinfo code
-  Socket,
-  Connect,
-  ConnectTimeout,
-  Bind,
-  Listen,
-  Accept,
-  Read,
-  Write,
-  WakeFd,
-  Thread,
-  DeviceLost,
-  PeerClosed,
-  Keystrokes,
-  StreamRead,
-  StreamWrite,
-  Dialog,
-  DeviceLostWaiting,  // lost, and the connection waits for it to come back
-  PeerClosedWaiting,
-  LinkDown,  // a call while the connection waits for its link
-
-  // The far end of a remote serial port (Telnet with the COM port option) misbehaved.
-  RemoteNoAnswer = 0x60,  // the option was not agreed within the time-out
-  RemoteRefused,
-  RemoteProtocol,
-  RemoteMismatch,  // a setting the server confirmed differs from the one asked for
-
-  // The session's recording failed; the connection goes on without it.
-  Capture = 0x70,
+#define VORNIC_ERROR_GROUP(Name, first, last)
+#define VORNIC_ERROR_KIND(code, Name, text) Name = code,
+#include "texts/error_kinds.def"
+#undef VORNIC_ERROR_KIND
+#undef VORNIC_ERROR_GROUP
 };
+
+// Every kind, in the order of their codes.
+inline constexpr TErrorKind kErrorKinds[] = {
+#define VORNIC_ERROR_GROUP(Name, first, last)
+#define VORNIC_ERROR_KIND(code, Name, text) TErrorKind::Name,
+#include "texts/error_kinds.def"
+#undef VORNIC_ERROR_KIND
+#undef VORNIC_ERROR_GROUP
+};
+
+// Whether a value is one of the kinds, as a decoded result code may not be.
+constexpr bool IsKnownKind(TErrorKind kind) {
+  for (TErrorKind known : kErrorKinds) {
+    if (known == kind) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // The control's result code for a failure: severity set, the interface facility, the kind
 // in the high byte of the code word and errno (when it fits in a byte) in the low byte.

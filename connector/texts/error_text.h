@@ -9,8 +9,6 @@
 
 namespace connector {
 
-bool IsKnownKind(TErrorKind kind);
-
 // The full text of one failure.
 std::string ErrorText(TErrorKind kind, int err, const std::string& subject,
                       const std::string& detail);

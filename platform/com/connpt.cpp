@@ -7,28 +7,49 @@
 
 namespace {
 
-// Enumerators over a snapshot taken when they were made; clones share the snapshot.
-class TEnumConnections final : public TComObject<IEnumConnections> {
+struct TConnection {
+  ComPtr<IUnknown> sink;
+  DWORD cookie;
+};
+
+CONNECTDATA HandOut(const TConnection& c) {
+  c.sink->AddRef();
+  return CONNECTDATA{c.sink.Get(), c.cookie};
+}
+
+IConnectionPoint* HandOut(const ComPtr<IConnectionPoint>& point) {
+  point->AddRef();
+  return point.Get();
+}
+
+// The enumerator of connections and of connection points alike: it walks a snapshot taken
+// when it was made, clones share the snapshot, and each item is handed out as the caller's
+// own reference (HandOut) of type TOut.
+template <class IEnum, class TItem, class TOut>
+class TSnapshotEnum final : public TComObject<IEnum> {
  public:
-  struct TEntry {
-    ComPtr<IUnknown> sink;
-    DWORD cookie;
-  };
-  using Snapshot = std::shared_ptr<const std::vector<TEntry>>;
+  using Snapshot = std::shared_ptr<const std::vector<TItem>>;
 
-  TEnumConnections(Snapshot entries, size_t position)
-      : entries_(std::move(entries)), position_(position) {}
+  TSnapshotEnum(Snapshot items, size_t position) : items_(std::move(items)), position_(position) {}
 
-  HRESULT Next(ULONG count, CONNECTDATA* connections, ULONG* fetched) override {
-    if (connections == nullptr || (fetched == nullptr && count != 1)) {
+  // Hands out an enumerator over `items`, from the start.
+  static HRESULT Create(std::vector<TItem> items, IEnum** out) {
+    try {
+      return CreateObjectAs<TSnapshotEnum>(
+          IIDOf<IEnum>(), reinterpret_cast<void**>(out),
+          std::make_shared<const std::vector<TItem>>(std::move(items)), size_t{0});
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+
+  HRESULT Next(ULONG count, TOut* out, ULONG* fetched) override {
+    if (out == nullptr || (fetched == nullptr && count != 1)) {
       return E_POINTER;
     }
     ULONG n = 0;
-    for (; n < count && position_ < entries_->size(); ++n, ++position_) {
-      const TEntry& entry = (*entries_)[position_];
-      connections[n].pUnk = entry.sink.Get();
-      connections[n].pUnk->AddRef();
-      connections[n].dwCookie = entry.cookie;
+    for (; n < count && position_ < items_->size(); ++n, ++position_) {
+      out[n] = HandOut((*items_)[position_]);
     }
     if (fetched != nullptr) {
       *fetched = n;
@@ -36,7 +57,7 @@ class TEnumConnections final : public TComObject<IEnumConnections> {
     return n == count ? S_OK : S_FALSE;
   }
   HRESULT Skip(ULONG count) override {
-    size_t left = entries_->size() - position_;
+    size_t left = items_->size() - position_;
     position_ += std::min<size_t>(count, left);
     return count <= left ? S_OK : S_FALSE;
   }
@@ -44,55 +65,19 @@ class TEnumConnections final : public TComObject<IEnumConnections> {
     position_ = 0;
     return S_OK;
   }
-  HRESULT Clone(IEnumConnections** clone) override {
-    return CreateObjectAs<TEnumConnections>(IID_IEnumConnections, reinterpret_cast<void**>(clone),
-                                            entries_, position_);
+  HRESULT Clone(IEnum** clone) override {
+    return CreateObjectAs<TSnapshotEnum>(IIDOf<IEnum>(), reinterpret_cast<void**>(clone), items_,
+                                         position_);
   }
 
  private:
-  Snapshot entries_;
+  Snapshot items_;
   size_t position_;
 };
 
-class TEnumConnectionPoints final : public TComObject<IEnumConnectionPoints> {
- public:
-  using Snapshot = std::shared_ptr<const std::vector<ComPtr<IConnectionPoint>>>;
-
-  TEnumConnectionPoints(Snapshot points, size_t position)
-      : points_(std::move(points)), position_(position) {}
-
-  HRESULT Next(ULONG count, IConnectionPoint** points, ULONG* fetched) override {
-    if (points == nullptr || (fetched == nullptr && count != 1)) {
-      return E_POINTER;
-    }
-    ULONG n = 0;
-    for (; n < count && position_ < points_->size(); ++n, ++position_) {
-      points[n] = (*points_)[position_].Get();
-      points[n]->AddRef();
-    }
-    if (fetched != nullptr) {
-      *fetched = n;
-    }
-    return n == count ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(ULONG count) override {
-    size_t left = points_->size() - position_;
-    position_ += std::min<size_t>(count, left);
-    return count <= left ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  HRESULT Clone(IEnumConnectionPoints** clone) override {
-    return CreateObjectAs<TEnumConnectionPoints>(
-        IID_IEnumConnectionPoints, reinterpret_cast<void**>(clone), points_, position_);
-  }
-
- private:
-  Snapshot points_;
-  size_t position_;
-};
+using TEnumConnections = TSnapshotEnum<IEnumConnections, TConnection, CONNECTDATA>;
+using TEnumConnectionPoints =
+    TSnapshotEnum<IEnumConnectionPoints, ComPtr<IConnectionPoint>, IConnectionPoint*>;
 
 }  // namespace
 
@@ -190,14 +175,12 @@ HRESULT TConnectionPoint::EnumConnections(IEnumConnections** connections) {
   }
   *connections = nullptr;
   try {
-    auto entries = std::make_shared<std::vector<TEnumConnections::TEntry>>();
+    std::vector<TConnection> entries;
     const std::shared_ptr<const TSinkList> sinks = SinkList();
     for (const TSink& s : *sinks) {
-      entries->push_back({ComPtr<IUnknown>(s.sink.Get()), s.cookie});
+      entries.push_back({ComPtr<IUnknown>(s.sink.Get()), s.cookie});
     }
-    return CreateObjectAs<TEnumConnections>(
-        IID_IEnumConnections, reinterpret_cast<void**>(connections),
-        TEnumConnections::Snapshot(std::move(entries)), size_t{0});
+    return TEnumConnections::Create(std::move(entries), connections);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -273,13 +256,11 @@ HRESULT TConnectionPoints::EnumConnectionPoints(IEnumConnectionPoints** points) 
   }
   *points = nullptr;
   try {
-    auto snapshot = std::make_shared<std::vector<ComPtr<IConnectionPoint>>>();
+    std::vector<ComPtr<IConnectionPoint>> snapshot;
     for (const ComPtr<TConnectionPoint>& point : points_) {
-      snapshot->push_back(ComPtr<IConnectionPoint>(point.Get()));
+      snapshot.push_back(ComPtr<IConnectionPoint>(point.Get()));
     }
-    return CreateObjectAs<TEnumConnectionPoints>(
-        IID_IEnumConnectionPoints, reinterpret_cast<void**>(points),
-        TEnumConnectionPoints::Snapshot(std::move(snapshot)), size_t{0});
+    return TEnumConnectionPoints::Create(std::move(snapshot), points);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

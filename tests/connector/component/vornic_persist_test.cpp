@@ -189,7 +189,7 @@ TEST_F(VornicPersistTest, EveryValueASetterTakesSurvivesSaveThenLoad) {
     VARTYPE type;
     bool stored;
   };
-#define SETTING_ROW(Name, id, Slot, field, initial, fixed, stored, check) \
+#define SETTING_ROW(Name, id, Slot, field, initial, fixed, stored, check, words) \
   {u"" #Name, kVarTypeOf<Slot>, stored},
 #define NOT_A_SETTING(...)
   const TProperty properties[] = {VORNIC_PROPERTIES(SETTING_ROW, NOT_A_SETTING)};

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "texts/error.h"
 #include "texts/error_text.h"
@@ -11,14 +13,10 @@
 namespace connector {
 namespace {
 
+// The kinds as the table lists them, not as the decoder takes them: a kind that the table
+// gains is checked here without a change to this test.
 std::vector<TErrorKind> AllKinds() {
-  std::vector<TErrorKind> kinds;
-  for (unsigned k = 0; k < 0x100; ++k) {
-    if (IsKnownKind(static_cast<TErrorKind>(k))) {
-      kinds.push_back(static_cast<TErrorKind>(k));
-    }
-  }
-  return kinds;
+  return {std::begin(kErrorKinds), std::end(kErrorKinds)};
 }
 
 TEST(CodesTest, CodesAreNegativeInterfaceCodesThatDecodeBack) {
@@ -43,6 +41,16 @@ TEST(CodesTest, CodesAreNegativeInterfaceCodesThatDecodeBack) {
   EXPECT_FALSE(DecodeErrorCode(E_FAIL, &k, &e));
   EXPECT_FALSE(DecodeErrorCode(MakeHResult(1, FACILITY_ITF, 0x7F00), &k, &e));
   EXPECT_FALSE(DecodeErrorCode(S_OK, &k, &e));
+  // Only the table's kinds decode, not every code of a group's range.
+  std::set<unsigned> known;
+  for (TErrorKind kind : AllKinds()) {
+    known.insert(static_cast<unsigned>(kind));
+  }
+  for (unsigned kind = 0; kind < 0x100; ++kind) {
+    EXPECT_EQ(DecodeErrorCode(MakeHResult(1, FACILITY_ITF, kind << 8), &k, &e),
+              known.count(kind) == 1)
+        << std::hex << kind;
+  }
 }
 
 TEST(CodesTest, EveryErrorKindHasItsOwnTextNamingTheDevice) {
