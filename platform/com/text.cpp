@@ -287,6 +287,42 @@ std::string WideToNarrow(std::u16string_view wide) {
   return narrow;
 }
 
+char32_t NarrowCharAt(std::string_view narrow, std::size_t pos, std::size_t* taken) {
+  const auto lead = static_cast<unsigned char>(narrow[pos]);
+  if (lead < 0x80) {
+    *taken = 1;
+    return lead;
+  }
+  char byte = 0;
+  const long cp = CharacterAt(narrow, pos, taken, &byte);
+  return cp < 0 ? static_cast<char32_t>(kEscapeBase + static_cast<unsigned char>(byte))
+                : static_cast<char32_t>(cp);
+}
+
+std::size_t NarrowCharBefore(std::string_view narrow, std::size_t pos) {
+  // A lead byte is never inside a valid sequence, so the only sequence that can end at pos
+  // is one whose lead is 2 to 4 bytes back and that is valid for exactly that length.
+  for (std::size_t back = 2; back <= 4 && back <= pos; ++back) {
+    const int length = SequenceLength(static_cast<unsigned char>(narrow[pos - back]));
+    if (static_cast<std::size_t>(length) == back &&
+        DecodeAt(narrow.substr(0, pos), pos - back, length) >= 0) {
+      return pos - back;
+    }
+  }
+  return pos == 0 ? 0 : pos - 1;
+}
+
+std::size_t NarrowOpenTail(std::string_view narrow) {
+  for (std::size_t back = 1; back <= 3 && back <= narrow.size(); ++back) {
+    const auto c = static_cast<unsigned char>(narrow[narrow.size() - back]);
+    if (IsContinuation(c)) {
+      continue;
+    }
+    return static_cast<std::size_t>(SequenceLength(c)) > back ? back : 0;
+  }
+  return 0;
+}
+
 void AppendUtf8(std::string& out, char32_t codePoint) {
   char bytes[4];
   out.append(bytes, static_cast<size_t>(EncodeUtf8(bytes, codePoint) - bytes));

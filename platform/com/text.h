@@ -26,6 +26,15 @@ std::size_t NarrowLength(std::u16string_view wide);
 std::size_t AsciiPrefix(std::u16string_view wide);
 char* WideToNarrowInto(std::u16string_view wide, char* out);
 
+// One character of the 8-bit text at narrow[pos] (pos < size), as NarrowToWide reads it:
+// its code point (U+DC80 + byte for a byte of its own), and in *taken how many bytes.
+char32_t NarrowCharAt(std::string_view narrow, std::size_t pos, std::size_t* taken);
+// Where the character that ends at `pos` (a character boundary) starts.
+std::size_t NarrowCharBefore(std::string_view narrow, std::size_t pos);
+// How many bytes at the end of `narrow` start a sequence that more bytes could still
+// complete (0 to 3): what they read as may change once the text goes on.
+std::size_t NarrowOpenTail(std::string_view narrow);
+
 // Appends the UTF-8 form of one code point (at most U+10FFFF).
 void AppendUtf8(std::string& out, char32_t codePoint);
 

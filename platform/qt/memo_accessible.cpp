@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "qt/memo_view.h"
+#include "qt/qt_text.h"
 
 namespace {
 
@@ -80,11 +81,10 @@ void TMemoAccessible::setCursorPosition(int position) {
 }
 
 QString TMemoAccessible::text(int startOffset, int endOffset) const {
-  const QString& text = Memo()->Text();
   // -1 stands for the end, as assistive technology asks for "everything".
-  const qsizetype end = endOffset < 0 ? text.size() : std::min<qsizetype>(endOffset, text.size());
-  const qsizetype start = std::clamp<qsizetype>(startOffset, 0, end);
-  return text.mid(start, end - start);
+  const std::size_t end = endOffset < 0 ? Memo()->NarrowLength() : Memo()->NarrowOffset(endOffset);
+  const std::size_t start = std::min(Memo()->NarrowOffset(std::max(0, startOffset)), end);
+  return ToQt(Memo()->NarrowText().substr(start, end - start));
 }
 
 int TMemoAccessible::characterCount() const {

@@ -13,6 +13,7 @@
 
 #include "com/text.h"
 #include "qt/accessible_factory.h"
+#include "qt/qt_text.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ constexpr int kMarginTop = 1;
 
 int ToInt(qsizetype value) {
   return static_cast<int>(std::clamp<qsizetype>(value, 0, INT_MAX));
+}
+
+std::string Narrow(QStringView text) {
+  return WideToNarrow(std::u16string_view(text.utf16(), static_cast<std::size_t>(text.size())));
 }
 
 }  // namespace
@@ -43,14 +48,51 @@ TMemoView::TMemoView(QWidget* parent)
 
 TMemoView::~TMemoView() = default;
 
+QString TMemoView::Text() const {
+  return ToQt(NarrowText());
+}
+
+qsizetype TMemoView::Length() const {
+  return static_cast<qsizetype>(positions_.Size(NarrowText()));
+}
+
+qsizetype TMemoView::PositionOf(std::size_t byte) const {
+  return static_cast<qsizetype>(positions_.PositionOf(NarrowText(), byte));
+}
+
+std::size_t TMemoView::NarrowOffset(qsizetype pos) const {
+  return positions_.ByteOf(NarrowText(), static_cast<std::size_t>(std::max<qsizetype>(0, pos)));
+}
+
+qsizetype TMemoView::SelectionLength() const {
+  const std::size_t start = NarrowSelectionStart();
+  return PositionOf(start + NarrowSelectionLength()) - PositionOf(start);
+}
+
 void TMemoView::SetText(QStringView text) {
+  SetNarrowText(Narrow(text));
+}
+
+void TMemoView::SetNarrowText(std::string_view text) {
   QString before;
   if (QAccessible::isActive()) {
     before = Text();
   }
-  Edit(0, Length(), text);
+  text_.SetText(text);
+  Replaced(before);
+}
+
+void TMemoView::TextReplaced() {
+  text_.Rewrap();
+  Replaced(QString());
+}
+
+void TMemoView::Replaced(const QString& before) {
+  positions_.Changed(0);
   anchor_ = caret_ = 0;
   goalX_ = -1;
+  rangesStale_ = true;
+  RepaintLater(0);
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
   if (QAccessible::isActive()) {
@@ -62,41 +104,88 @@ void TMemoView::SetText(QStringView text) {
 }
 
 void TMemoView::AppendText(QStringView text) {
-  AppendFilled(text.size(),
-               [text](char16_t* out) { std::copy(text.utf16(), text.utf16() + text.size(), out); });
+  AppendNarrow(Narrow(text));
 }
 
 void TMemoView::AppendNarrow(std::string_view text) {
-  AppendFilled(static_cast<qsizetype>(WideLength(text)),
-               [text](char16_t* out) { NarrowToWideInto(text, out); });
-}
-
-template <class Fill>
-void TMemoView::AppendFilled(qsizetype count, Fill fill) {
-  if (count <= 0) {
+  if (text.empty()) {
     return;
   }
-  const qsizetype at = Length();
-  text_.AppendFilled(count, fill);
-  Edited(at, at);
+  const qsizetype at = Size();
+  if (Attached()) {
+    text_.Detach();
+  }
+  text_.Append(text);
+  AppendedAfter(at);
+}
+
+void TMemoView::Attach(const std::string& text) {
+  attachedTo_ = &text;
+  if (text != NarrowText()) {
+    text_.Attach(text);
+    TextReplaced();
+    return;
+  }
+  text_.Attach(text);
+}
+
+bool TMemoView::IsAttachedText(std::string_view text) const {
+  return Attached() && text.data() == NarrowText().data() && text.size() == NarrowText().size();
+}
+
+void TMemoView::TextAppended(std::size_t oldSize) {
+  const auto at = static_cast<qsizetype>(oldSize);
+  if (at >= Size()) {
+    return;
+  }
+  text_.Appended(at);
+  AppendedAfter(at);
+}
+
+void TMemoView::Reattach() {
+  // The attached text is what the user made of it, once its owner has taken the edit.
+  if (attachedTo_ != nullptr && !Attached() && *attachedTo_ == NarrowText()) {
+    text_.Attach(*attachedTo_);
+  }
+}
+
+void TMemoView::AppendedAfter(qsizetype at) {
+  Edited(at);
   if (QAccessible::isActive()) {
-    QAccessibleTextInsertEvent insert(this, ToInt(at), Text().mid(at));
+    const std::size_t from = CharStart(at);
+    QAccessibleTextInsertEvent insert(this, ToInt(PositionOf(from)),
+                                      ToQt(NarrowText().substr(from)));
     QAccessible::updateAccessibility(&insert);
   }
 }
 
-void TMemoView::Edit(qsizetype pos, qsizetype removed, QStringView inserted) {
-  const qsizetype oldSize = Length();
+void TMemoView::Edit(qsizetype pos, qsizetype removed, std::string_view inserted) {
+  text_.Detach();
   text_.Replace(pos, removed, inserted);
-  Edited(pos, oldSize);
+  Edited(pos);
 }
 
-void TMemoView::Edited(qsizetype pos, qsizetype oldSize) {
-  narrow_.Update(Text(), pos, oldSize);
-  anchor_ = std::min(anchor_, Length());
-  caret_ = std::min(caret_, Length());
+void TMemoView::Edited(qsizetype pos) {
+  positions_.Changed(static_cast<std::size_t>(pos));
+  anchor_ = CharStart(std::min(anchor_, Size()));
+  caret_ = CharStart(std::min(caret_, Size()));
   rangesStale_ = true;
   RepaintLater(pos);
+}
+
+qsizetype TMemoView::CharStart(qsizetype pos) const {
+  const std::string_view text = NarrowText();
+  pos = std::clamp<qsizetype>(pos, 0, Size());
+  // A lead byte is never inside a character, so the character that holds pos, if it
+  // starts before it, starts at one of the three bytes before.
+  for (qsizetype back = 1; back <= 3 && back <= pos && pos < Size(); ++back) {
+    std::size_t taken = 1;
+    NarrowCharAt(text, static_cast<std::size_t>(pos - back), &taken);
+    if (static_cast<qsizetype>(taken) > back) {
+      return pos - back;
+    }
+  }
+  return pos;
 }
 
 void TMemoView::RepaintLater(qsizetype from) {
@@ -133,7 +222,7 @@ void TMemoView::Settle() const {
   }
   if (caretToShow_) {
     self->caretToShow_ = false;
-    self->EnsureVisible(caret_);
+    self->EnsureByteVisible(caret_);
   }
   if (blinkToRestart_) {
     self->blinkToRestart_ = false;
@@ -156,22 +245,25 @@ int TMemoView::HorizontalOffset() const {
 }
 
 void TMemoView::ReplaceSelection(QStringView inserted) {
-  const qsizetype start = SelectionStart();
-  const qsizetype length = SelectionLength();
+  const auto start = static_cast<qsizetype>(NarrowSelectionStart());
+  const auto length = static_cast<qsizetype>(NarrowSelectionLength());
   QString removed;
-  if (QAccessible::isActive() && length > 0) {
-    removed = Text().mid(start, length);
+  int at = 0;
+  if (QAccessible::isActive()) {
+    at = ToInt(PositionOf(static_cast<std::size_t>(start)));
+    removed = SelectedText();
   }
-  Edit(start, length, inserted);
-  anchor_ = caret_ = start + inserted.size();
+  const std::string narrow = Narrow(inserted);
+  Edit(start, length, narrow);
+  anchor_ = caret_ = start + static_cast<qsizetype>(narrow.size());
   goalX_ = -1;
   if (QAccessible::isActive()) {
     if (length > 0) {
-      QAccessibleTextRemoveEvent remove(this, ToInt(start), removed);
+      QAccessibleTextRemoveEvent remove(this, at, removed);
       QAccessible::updateAccessibility(&remove);
     }
     if (!inserted.isEmpty()) {
-      QAccessibleTextInsertEvent insert(this, ToInt(start), inserted.toString());
+      QAccessibleTextInsertEvent insert(this, at, inserted.toString());
       QAccessible::updateAccessibility(&insert);
     }
   }
@@ -182,17 +274,23 @@ void TMemoView::ReplaceSelection(QStringView inserted) {
 }
 
 void TMemoView::SetSelection(qsizetype start, qsizetype length) {
-  const qsizetype size = Length();
-  auto snap = [&](qsizetype pos) {
-    pos = std::clamp<qsizetype>(pos, 0, size);
-    if (pos > 0 && pos < size && Text()[pos].isLowSurrogate() &&
-        Text()[pos - 1].isHighSurrogate()) {
-      --pos;
-    }
-    return pos;
+  const std::string_view text = NarrowText();
+  auto byteOf = [&](qsizetype pos) {
+    return static_cast<qsizetype>(
+        positions_.ByteOf(text, static_cast<std::size_t>(std::max<qsizetype>(0, pos))));
   };
-  const qsizetype anchor = snap(start);
-  const qsizetype caret = snap(start + length);
+  Select(byteOf(start), byteOf(start + length));
+}
+
+void TMemoView::SetNarrowSelection(std::size_t start, std::size_t length) {
+  const auto from = static_cast<qsizetype>(std::min(start, NarrowText().size()));
+  const auto to = static_cast<qsizetype>(std::min(start + length, NarrowText().size()));
+  Select(from, to);
+}
+
+void TMemoView::Select(qsizetype anchor, qsizetype caret) {
+  anchor = CharStart(anchor);
+  caret = CharStart(caret);
   const bool changed = anchor != anchor_ || caret != caret_;
   anchor_ = anchor;
   caret_ = caret;
@@ -205,7 +303,7 @@ void TMemoView::SetSelection(qsizetype start, qsizetype length) {
       QAccessibleTextSelectionEvent selection(this, ToInt(SelectionStart()),
                                               ToInt(SelectionStart() + SelectionLength()));
       QAccessible::updateAccessibility(&selection);
-      QAccessibleTextCursorEvent cursor(this, ToInt(caret_));
+      QAccessibleTextCursorEvent cursor(this, ToInt(CaretPosition()));
       QAccessible::updateAccessibility(&cursor);
     }
   }
@@ -221,7 +319,7 @@ void TMemoView::SelectAsUser(qsizetype start, qsizetype length) {
 }
 
 QString TMemoView::SelectedText() const {
-  return Text().mid(SelectionStart(), SelectionLength());
+  return ToQt(NarrowText().substr(NarrowSelectionStart(), NarrowSelectionLength()));
 }
 
 void TMemoView::SetReadOnly(bool readOnly) {
@@ -280,7 +378,7 @@ void TMemoView::UpdateScrollBars() {
 }
 
 void TMemoView::LayoutLine(QTextLayout& layout, qsizetype line) const {
-  layout.setText(text_.LineText(line).toString());
+  layout.setText(ToQt(text_.LineText(line)));
   layout.setFont(font());
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
@@ -295,31 +393,53 @@ void TMemoView::LayoutLine(QTextLayout& layout, qsizetype line) const {
   layout.endLayout();
 }
 
+qsizetype TMemoView::UnitsInLine(qsizetype line, qsizetype pos) const {
+  const TWrappedText::TLine l = text_.Line(line);
+  const qsizetype bytes = std::clamp<qsizetype>(pos - l.Start, 0, l.Length);
+  return static_cast<qsizetype>(
+      WideLength(text_.LineText(line).substr(0, static_cast<std::size_t>(bytes))));
+}
+
+qsizetype TMemoView::ByteInLine(qsizetype line, qsizetype units) const {
+  const std::string_view text = text_.LineText(line);
+  std::size_t at = 0;
+  qsizetype reached = 0;
+  while (at < text.size()) {
+    std::size_t taken = 1;
+    const qsizetype next = reached + (NarrowCharAt(text, at, &taken) >= 0x10000 ? 2 : 1);
+    if (next > units) {
+      break;
+    }
+    reached = next;
+    at += taken;
+  }
+  return text_.Line(line).Start + static_cast<qsizetype>(at);
+}
+
 qreal TMemoView::CaretX(qsizetype line, qsizetype pos) const {
   QTextLayout layout;
   LayoutLine(layout, line);
-  const TWrappedText::TLine& l = text_.Line(line);
-  const int offset = ToInt(std::clamp<qsizetype>(pos - l.Start, 0, l.Length));
+  const int offset = ToInt(UnitsInLine(line, pos));
   return layout.lineCount() > 0 ? layout.lineAt(0).cursorToX(offset) : 0;
 }
 
 qsizetype TMemoView::PositionInLine(qsizetype line, qreal x) const {
   QTextLayout layout;
   LayoutLine(layout, line);
-  const TWrappedText::TLine& l = text_.Line(line);
+  const TWrappedText::TLine l = text_.Line(line);
   if (layout.lineCount() == 0) {
     return l.Start;
   }
   const int offset = layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters);
-  qsizetype pos = l.Start + std::clamp<qsizetype>(offset, 0, l.Length);
+  qsizetype pos = ByteInLine(line, offset);
   // A soft-wrapped line ends where the next begins; stay on this line.
   if (pos == text_.LineEnd(line) && line + 1 < text_.LineCount() && pos > l.Start) {
-    --pos;
+    pos = PreviousCharPos(pos);
   }
   return pos;
 }
 
-qsizetype TMemoView::PositionAt(QPointF point) const {
+qsizetype TMemoView::ByteAt(QPointF point) const {
   const qsizetype line = std::clamp<qsizetype>(
       FirstVisibleLine() +
           static_cast<qsizetype>(std::floor((point.y() - kMarginTop) / LineHeight())),
@@ -327,15 +447,24 @@ qsizetype TMemoView::PositionAt(QPointF point) const {
   return PositionInLine(line, point.x() - kMarginX + HorizontalOffset());
 }
 
+qsizetype TMemoView::PositionAt(QPointF point) const {
+  return PositionOf(static_cast<std::size_t>(ByteAt(point)));
+}
+
 QRect TMemoView::CharacterRect(qsizetype pos) const {
-  pos = std::clamp<qsizetype>(pos, 0, Length());
+  return CharacterBox(static_cast<qsizetype>(NarrowOffset(pos)));
+}
+
+QRect TMemoView::CharacterBox(qsizetype pos) const {
+  pos = std::clamp<qsizetype>(pos, 0, Size());
   const qsizetype line = text_.LineOf(pos);
-  const TWrappedText::TLine& l = text_.Line(line);
+  const TWrappedText::TLine l = text_.Line(line);
   const qreal x0 = CaretX(line, pos);
   qreal x1 = x0 + 1;
   if (pos < l.Start + l.Length) {
-    const qsizetype next = pos + (Text()[pos].isHighSurrogate() ? 2 : 1);
-    x1 = std::max(x1, CaretX(line, next));
+    std::size_t taken = 1;
+    NarrowCharAt(NarrowText(), static_cast<std::size_t>(pos), &taken);
+    x1 = std::max(x1, CaretX(line, pos + static_cast<qsizetype>(taken)));
   }
   const int left = kMarginX - HorizontalOffset() + static_cast<int>(std::floor(x0));
   return QRect(left, ToInt(LineTop(line)), std::max(1, static_cast<int>(std::ceil(x1 - x0))),
@@ -343,8 +472,12 @@ QRect TMemoView::CharacterRect(qsizetype pos) const {
 }
 
 void TMemoView::EnsureVisible(qsizetype pos) {
+  EnsureByteVisible(static_cast<qsizetype>(NarrowOffset(pos)));
+}
+
+void TMemoView::EnsureByteVisible(qsizetype pos) {
   Settle();
-  pos = std::clamp<qsizetype>(pos, 0, Length());
+  pos = std::clamp<qsizetype>(pos, 0, Size());
   const qsizetype line = text_.LineOf(pos);
   const qsizetype first = FirstVisibleLine();
   const qsizetype visible = VisibleLineCount();
@@ -366,7 +499,7 @@ void TMemoView::EnsureVisible(qsizetype pos) {
 }
 
 void TMemoView::MoveCaret(qsizetype pos, bool extend) {
-  pos = std::clamp<qsizetype>(pos, 0, Length());
+  pos = std::clamp<qsizetype>(pos, 0, Size());
   const qsizetype anchor = extend ? anchor_ : pos;
   if (pos == caret_ && anchor == anchor_) {
     EnsureCaretVisible();
@@ -385,7 +518,7 @@ void TMemoView::NotifyCaretMoved() {
     QAccessibleTextSelectionEvent selection(this, ToInt(SelectionStart()),
                                             ToInt(SelectionStart() + SelectionLength()));
     QAccessible::updateAccessibility(&selection);
-    QAccessibleTextCursorEvent cursor(this, ToInt(caret_));
+    QAccessibleTextCursorEvent cursor(this, ToInt(CaretPosition()));
     QAccessible::updateAccessibility(&cursor);
   }
   emit SelectionEdited();
@@ -417,8 +550,8 @@ void TMemoView::paintEvent(QPaintEvent* event) {
 
   const qsizetype first = FirstVisibleLine();
   const qsizetype last = std::min(text_.LineCount(), first + VisibleLineCount() + 1);
-  const qsizetype selStart = SelectionStart();
-  const qsizetype selEnd = selStart + SelectionLength();
+  const auto selStart = static_cast<qsizetype>(NarrowSelectionStart());
+  const auto selEnd = selStart + static_cast<qsizetype>(NarrowSelectionLength());
   const qsizetype caretLine = text_.LineOf(caret_);
   const qreal left = kMarginX - HorizontalOffset();
   const int height = LineHeight();
@@ -432,14 +565,14 @@ void TMemoView::paintEvent(QPaintEvent* event) {
     }
     QTextLayout layout;
     LayoutLine(layout, line);
-    const TWrappedText::TLine& l = text_.Line(line);
+    const TWrappedText::TLine l = text_.Line(line);
     QList<QTextLayout::FormatRange> selection;
     const qsizetype from = std::max(selStart, l.Start);
     const qsizetype to = std::min(selEnd, l.Start + l.Length);
     if (from < to) {
       QTextLayout::FormatRange range;
-      range.start = ToInt(from - l.Start);
-      range.length = ToInt(to - from);
+      range.start = ToInt(UnitsInLine(line, from));
+      range.length = ToInt(UnitsInLine(line, to)) - range.start;
       range.format.setBackground(palette().brush(QPalette::Highlight));
       range.format.setForeground(palette().brush(QPalette::HighlightedText));
       selection.append(range);
@@ -447,7 +580,7 @@ void TMemoView::paintEvent(QPaintEvent* event) {
     const QPointF origin(left, static_cast<qreal>(top));
     layout.draw(&painter, origin, selection);
     if (caretShown_ && hasFocus() && line == caretLine) {
-      layout.drawCursor(&painter, origin, ToInt(std::min(caret_ - l.Start, l.Length)), 1);
+      layout.drawCursor(&painter, origin, ToInt(UnitsInLine(line, caret_)), 1);
     }
   }
 }
@@ -487,7 +620,7 @@ void TMemoView::focusOutEvent(QFocusEvent* event) {
 void TMemoView::timerEvent(QTimerEvent* event) {
   if (event->timerId() == blinkTimer_.timerId()) {
     caretShown_ = !caretShown_;
-    viewport()->update(CharacterRect(caret_).adjusted(-1, 0, 1, 0));
+    viewport()->update(CharacterBox(caret_).adjusted(-1, 0, 1, 0));
     return;
   }
   if (event->timerId() == dragScrollTimer_.timerId()) {

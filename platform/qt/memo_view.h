@@ -1,7 +1,10 @@
-// The memo's widget: a multi-line text view that keeps its text exactly as it is given (no
-// break of its own), wraps it incrementally and draws only the lines in sight, so that a
-// text that grows by appends costs in proportion to what is appended. Selection, caret,
-// keyboard and mouse navigation, copying and accessibility work on the exact text.
+// The memo's widget: a multi-line text view over the memo's 8-bit text exactly as it is
+// given (no break of its own), read where vcl keeps it (Attach) or held here, wrapped
+// incrementally and converted only where drawn or asked for, so that a text that grows by
+// appends costs in proportion to what is appended and one copy of it is kept. Selection,
+// caret, keyboard and mouse navigation, copying and accessibility work on the exact text.
+// Positions inside are byte offsets; the positions of the public interface that do not say
+// otherwise count UTF-16 code units, as Qt and assistive technology do.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -10,11 +13,12 @@
 #include <QStringView>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "qt/font_char_widths.h"
-#include "qt/narrow_index.h"
 #include "qt/settle_later.h"
+#include "qt/utf16_index.h"
 #include "qt/wrapped_text.h"
 
 class QTextLayout;
@@ -26,21 +30,44 @@ class TMemoView : public QAbstractScrollArea {
   explicit TMemoView(QWidget* parent = nullptr);
   ~TMemoView() override;
 
-  const QString& Text() const { return text_.Text(); }
-  qsizetype Length() const { return text_.Size(); }
+  // The whole text, converted for whoever asks for all of it.
+  QString Text() const;
+  qsizetype Length() const;
+  std::string_view NarrowText() const { return text_.Text(); }
   // Replaces the text; the caret goes to the start and the view to the top.
   void SetText(QStringView text);
+  void SetNarrowText(std::string_view text);
   // Adds text at the end. Caret, selection and scroll position stay where they are.
   void AppendText(QStringView text);
-  // The same with text in vcl's 8-bit encoding, converted straight into the memo's own.
   void AppendNarrow(std::string_view text);
+
+  // Reads the text from `text`, which holds what this shows and outlives it, instead of
+  // holding a copy. From then on the owner changes it and says so: TextAppended with the size
+  // before, TextReplaced after any other change. An edit by the user is made in a copy until
+  // the owner has taken it and Reattach is called.
+  void Attach(const std::string& text);
+  bool Attached() const { return text_.Attached(); }
+  // Whether `text` is the attached text itself.
+  bool IsAttachedText(std::string_view text) const;
+  void TextAppended(std::size_t oldSize);
+  void TextReplaced();
+  void Reattach();
+
+  // The selection in bytes of the 8-bit text.
+  void SetNarrowSelection(std::size_t start, std::size_t length);
+  std::size_t NarrowSelectionStart() const {
+    return static_cast<std::size_t>(std::min(anchor_, caret_));
+  }
+  std::size_t NarrowSelectionLength() const {
+    return static_cast<std::size_t>(std::abs(caret_ - anchor_));
+  }
 
   // Selects `length` characters from `start` (the caret ends at start + length, a negative
   // length selects backwards) and scrolls the caret into view.
   void SetSelection(qsizetype start, qsizetype length);
-  qsizetype SelectionStart() const { return std::min(anchor_, caret_); }
-  qsizetype SelectionLength() const { return std::abs(caret_ - anchor_); }
-  qsizetype CaretPosition() const { return caret_; }
+  qsizetype SelectionStart() const { return PositionOf(NarrowSelectionStart()); }
+  qsizetype SelectionLength() const;
+  qsizetype CaretPosition() const { return PositionOf(static_cast<std::size_t>(caret_)); }
   // SetSelection on the user's behalf (assistive technology): reported as SelectionEdited.
   void SelectAsUser(qsizetype start, qsizetype length);
   QString SelectedText() const;
@@ -51,9 +78,9 @@ class TMemoView : public QAbstractScrollArea {
   bool WordWrap() const { return wordWrap_; }
 
   // Byte offsets into the text's 8-bit form, and back.
-  std::size_t NarrowOffset(qsizetype pos) const { return narrow_.NarrowOffset(Text(), pos); }
-  qsizetype PositionOfNarrow(std::size_t narrow) const { return narrow_.Position(Text(), narrow); }
-  std::size_t NarrowLength() const { return narrow_.Size(); }
+  std::size_t NarrowOffset(qsizetype pos) const;
+  qsizetype PositionOfNarrow(std::size_t narrow) const { return PositionOf(narrow); }
+  std::size_t NarrowLength() const { return NarrowText().size(); }
 
   const TWrappedText& Lines() const { return text_; }
   qsizetype FirstVisibleLine() const;
@@ -98,14 +125,26 @@ class TMemoView : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  qsizetype PositionOf(std::size_t byte) const;
+  qsizetype Size() const { return text_.Size(); }
   int LineHeight() const;
   qreal WrapWidthForViewport() const;
-  void Edit(qsizetype pos, qsizetype removed, QStringView inserted);
-  // What follows any change of the text from pos on, which had oldSize characters.
-  void Edited(qsizetype pos, qsizetype oldSize);
-  template <class Fill>
-  void AppendFilled(qsizetype count, Fill fill);
+  // The start of the character that holds byte pos.
+  qsizetype CharStart(qsizetype pos) const;
+  // Selects from anchor to caret (bytes, snapped to characters) and scrolls to the caret.
+  void Select(qsizetype anchor, qsizetype caret);
+  void Edit(qsizetype pos, qsizetype removed, std::string_view inserted);
+  // What follows any change of the text from pos on.
+  void Edited(qsizetype pos);
+  // What follows text appended after oldSize bytes.
+  void AppendedAfter(qsizetype oldSize);
+  // What follows a text replaced as a whole; `before` is the old text for assistive
+  // technology, when it is still there.
+  void Replaced(const QString& before);
   void ReplaceSelection(QStringView inserted);
+  QRect CharacterBox(qsizetype pos) const;
+  qsizetype ByteAt(QPointF point) const;
+  void EnsureByteVisible(qsizetype pos);
   void UpdateScrollBars();
   // The scroll bars' ranges, the caret's scroll into view, the repaint a change asks for and
   // the caret's blink wait for Settle, which the loop runs once after a burst of changes;
@@ -122,6 +161,9 @@ class TMemoView : public QAbstractScrollArea {
   void RestartBlink();
   // Lays out one line for drawing and measuring.
   void LayoutLine(QTextLayout& layout, qsizetype line) const;
+  // Positions in the laid-out line of the byte at pos, and back.
+  qsizetype UnitsInLine(qsizetype line, qsizetype pos) const;
+  qsizetype ByteInLine(qsizetype line, qsizetype units) const;
   qreal CaretX(qsizetype line, qsizetype pos) const;
   qsizetype PositionInLine(qsizetype line, qreal x) const;
   qsizetype LineTop(qsizetype line) const;
@@ -134,7 +176,9 @@ class TMemoView : public QAbstractScrollArea {
 
   TFontCharWidths widths_;
   TWrappedText text_;
-  TNarrowIndex narrow_;
+  TUtf16Index positions_;
+  // The text this reads when it is its own, between an edit by the user and Reattach.
+  const std::string* attachedTo_ = nullptr;
   int lineHeight_;  // of the font, measured when it is set
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;
@@ -153,7 +197,7 @@ class TMemoView : public QAbstractScrollArea {
   bool caretToShow_ = false;
   bool repaintWanted_ = false;
   bool blinkToRestart_ = false;
-  // The first position changed since the last settling; the lines above it are as they were.
+  // The first byte changed since the last settling; the lines above it are as they were.
   qsizetype changedFrom_ = -1;
   TSettleLater settleLater_{this, [this] { Settle(); }};
 };

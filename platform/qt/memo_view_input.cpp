@@ -10,22 +10,33 @@
 #include <algorithm>
 #include <climits>
 
+#include "com/text.h"
 #include "qt/memo_view.h"
 
 namespace {
 
 constexpr int kDragScrollMs = 50;
 
-bool IsWordChar(QChar c) {
-  return c.isLetterOrNumber() || c == u'_';
+bool IsWordChar(char32_t c) {
+  return c == U'_' || QChar::isLetterOrNumber(c);
 }
 
-bool IsLineBreak(QChar c) {
-  return c == u'\n' || c == u'\r';
+bool IsLineBreak(char32_t c) {
+  return c == U'\n' || c == U'\r';
 }
 
 int ToInt(qsizetype value) {
   return static_cast<int>(std::clamp<qsizetype>(value, 0, INT_MAX));
+}
+
+qsizetype PreviousCharPosOf(std::string_view text, qsizetype pos) {
+  return static_cast<qsizetype>(NarrowCharBefore(text, static_cast<std::size_t>(pos)));
+}
+
+// The character at text[pos] (pos inside the text).
+char32_t CharAt(std::string_view text, qsizetype pos) {
+  std::size_t taken = 1;
+  return NarrowCharAt(text, static_cast<std::size_t>(pos), &taken);
 }
 
 }  // namespace
@@ -41,63 +52,75 @@ qsizetype TMemoView::VerticalMove(qsizetype lines) const {
 }
 
 qsizetype TMemoView::NextCharPos(qsizetype pos) const {
-  const QString& text = Text();
-  const qsizetype size = text.size();
+  const std::string_view text = NarrowText();
+  const qsizetype size = Size();
   if (pos >= size) {
     return size;
   }
-  const bool pair = text[pos].isHighSurrogate() && pos + 1 < size && text[pos + 1].isLowSurrogate();
-  const bool crlf = text[pos] == u'\r' && pos + 1 < size && text[pos + 1] == u'\n';
-  return pos + (pair || crlf ? 2 : 1);
+  if (text[static_cast<std::size_t>(pos)] == '\r' && pos + 1 < size &&
+      text[static_cast<std::size_t>(pos) + 1] == '\n') {
+    return pos + 2;
+  }
+  std::size_t taken = 1;
+  NarrowCharAt(text, static_cast<std::size_t>(pos), &taken);
+  return pos + static_cast<qsizetype>(taken);
 }
 
 qsizetype TMemoView::PreviousCharPos(qsizetype pos) const {
-  const QString& text = Text();
+  const std::string_view text = NarrowText();
   if (pos <= 0) {
     return 0;
   }
-  const bool pair = pos > 1 && text[pos - 1].isLowSurrogate() && text[pos - 2].isHighSurrogate();
-  const bool crlf = pos > 1 && text[pos - 1] == u'\n' && text[pos - 2] == u'\r';
-  return pos - (pair || crlf ? 2 : 1);
+  if (pos > 1 && text[static_cast<std::size_t>(pos) - 1] == '\n' &&
+      text[static_cast<std::size_t>(pos) - 2] == '\r') {
+    return pos - 2;
+  }
+  return static_cast<qsizetype>(NarrowCharBefore(text, static_cast<std::size_t>(pos)));
 }
 
 qsizetype TMemoView::WordStart(qsizetype pos) const {
-  const QString& text = Text();
-  while (pos > 0 && !IsWordChar(text[pos - 1]) && !IsLineBreak(text[pos - 1])) {
-    --pos;
+  const std::string_view text = NarrowText();
+  auto before = [&](qsizetype at) { return CharAt(text, PreviousCharPosOf(text, at)); };
+  while (pos > 0 && !IsWordChar(before(pos)) && !IsLineBreak(before(pos))) {
+    pos = PreviousCharPosOf(text, pos);
   }
-  while (pos > 0 && IsWordChar(text[pos - 1])) {
-    --pos;
+  while (pos > 0 && IsWordChar(before(pos))) {
+    pos = PreviousCharPosOf(text, pos);
   }
-  if (pos > 0 && pos == caret_ && IsLineBreak(text[pos - 1])) {
+  if (pos > 0 && pos == caret_ && IsLineBreak(static_cast<unsigned char>(text[pos - 1]))) {
     --pos;
   }
   return pos;
 }
 
 qsizetype TMemoView::WordEnd(qsizetype pos) const {
-  const QString& text = Text();
-  const qsizetype size = text.size();
-  if (pos < size && IsLineBreak(text[pos])) {
-    return pos + (text[pos] == u'\r' && pos + 1 < size && text[pos + 1] == u'\n' ? 2 : 1);
+  const std::string_view text = NarrowText();
+  const qsizetype size = Size();
+  if (pos < size && IsLineBreak(CharAt(text, pos))) {
+    return pos + (text[pos] == '\r' && pos + 1 < size && text[pos + 1] == '\n' ? 2 : 1);
   }
-  while (pos < size && IsWordChar(text[pos])) {
-    ++pos;
+  auto next = [&](qsizetype at) {
+    std::size_t taken = 1;
+    NarrowCharAt(text, static_cast<std::size_t>(at), &taken);
+    return at + static_cast<qsizetype>(taken);
+  };
+  while (pos < size && IsWordChar(CharAt(text, pos))) {
+    pos = next(pos);
   }
-  while (pos < size && !IsWordChar(text[pos]) && !IsLineBreak(text[pos])) {
-    ++pos;
+  while (pos < size && !IsWordChar(CharAt(text, pos)) && !IsLineBreak(CharAt(text, pos))) {
+    pos = next(pos);
   }
   return pos;
 }
 
 void TMemoView::Copy() {
-  if (SelectionLength() > 0) {
+  if (anchor_ != caret_) {
     QGuiApplication::clipboard()->setText(SelectedText());
   }
 }
 
 void TMemoView::Cut() {
-  if (readOnly_ || SelectionLength() == 0) {
+  if (readOnly_ || anchor_ == caret_) {
     return;
   }
   Copy();
@@ -109,17 +132,17 @@ void TMemoView::Paste() {
     return;
   }
   const QString pasted = QGuiApplication::clipboard()->text();
-  if (!pasted.isEmpty() || SelectionLength() > 0) {
+  if (!pasted.isEmpty() || anchor_ != caret_) {
     ReplaceSelection(pasted);
   }
 }
 
 void TMemoView::SelectAll() {
-  if (anchor_ == 0 && caret_ == Length()) {
+  if (anchor_ == 0 && caret_ == Size()) {
     return;
   }
   anchor_ = 0;
-  caret_ = Length();
+  caret_ = Size();
   EnsureCaretVisible();
   RestartBlink();
   viewport()->update();
@@ -189,20 +212,20 @@ void TMemoView::keyPressEvent(QKeyEvent* event) {
       continue;
     }
     const qsizetype line = text_.LineOf(caret_);
-    const TWrappedText::TLine& l = text_.Line(line);
+    const TWrappedText::TLine l = text_.Line(line);
     qsizetype pos = caret_;
     bool vertical = false;
     switch (target) {
       case kNextChar:
-        if (!extend && SelectionLength() > 0) {
-          pos = SelectionStart() + SelectionLength();
+        if (!extend && anchor_ != caret_) {
+          pos = std::max(anchor_, caret_);
         } else {
           pos = NextCharPos(pos);
         }
         break;
       case kPrevChar:
-        if (!extend && SelectionLength() > 0) {
-          pos = SelectionStart();
+        if (!extend && anchor_ != caret_) {
+          pos = std::min(anchor_, caret_);
         } else {
           pos = PreviousCharPos(pos);
         }
@@ -239,14 +262,14 @@ void TMemoView::keyPressEvent(QKeyEvent* event) {
         pos = l.Start + l.Length;
         // A soft-wrapped line ends where the next one starts: stop before its last blank.
         if (pos == text_.LineEnd(line) && line + 1 < text_.LineCount() && pos > l.Start) {
-          --pos;
+          pos = PreviousCharPos(pos);
         }
         break;
       case kDocStart:
         pos = 0;
         break;
       case kDocEnd:
-        pos = Length();
+        pos = Size();
         break;
     }
     if (!vertical) {
@@ -266,7 +289,7 @@ void TMemoView::keyPressEvent(QKeyEvent* event) {
       return;
     }
     if (event->key() == Qt::Key_Backspace || event == QKeySequence::Delete) {
-      if (SelectionLength() == 0) {
+      if (anchor_ == caret_) {
         const bool forward = event->key() != Qt::Key_Backspace;
         anchor_ = forward ? NextCharPos(caret_) : PreviousCharPos(caret_);
         if (anchor_ == caret_) {
@@ -305,7 +328,7 @@ void TMemoView::mousePressEvent(QMouseEvent* event) {
   goalX_ = -1;
   dragging_ = true;
   dragPoint_ = event->position();
-  MoveCaret(PositionAt(event->position()), event->modifiers() & Qt::ShiftModifier);
+  MoveCaret(ByteAt(event->position()), event->modifiers() & Qt::ShiftModifier);
 }
 
 void TMemoView::mouseMoveEvent(QMouseEvent* event) {
@@ -324,7 +347,7 @@ void TMemoView::mouseMoveEvent(QMouseEvent* event) {
 
 void TMemoView::DragTo(QPointF point) {
   point.setY(std::clamp<qreal>(point.y(), 0, viewport()->height() - 1));
-  MoveCaret(PositionAt(point), true);
+  MoveCaret(ByteAt(point), true);
 }
 
 void TMemoView::mouseReleaseEvent(QMouseEvent* event) {
@@ -334,7 +357,7 @@ void TMemoView::mouseReleaseEvent(QMouseEvent* event) {
   dragging_ = false;
   dragScrollTimer_.stop();
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (SelectionLength() > 0 && clipboard->supportsSelection()) {
+  if (anchor_ != caret_ && clipboard->supportsSelection()) {
     clipboard->setText(SelectedText(), QClipboard::Selection);
   }
 }
@@ -343,18 +366,19 @@ void TMemoView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     return;
   }
-  const qsizetype pos = PositionAt(event->position());
-  const QString& text = Text();
+  const qsizetype pos = ByteAt(event->position());
+  const std::string_view text = NarrowText();
+  const qsizetype size = Size();
   qsizetype start = pos;
   qsizetype end = pos;
-  while (start > 0 && IsWordChar(text[start - 1])) {
-    --start;
+  while (start > 0 && IsWordChar(CharAt(text, PreviousCharPosOf(text, start)))) {
+    start = PreviousCharPosOf(text, start);
   }
-  while (end < text.size() && IsWordChar(text[end])) {
-    ++end;
+  while (end < size && IsWordChar(CharAt(text, end))) {
+    end = NextCharPos(end);
   }
-  if (start == end && end < text.size() && !IsLineBreak(text[end])) {
-    ++end;
+  if (start == end && end < size && !IsLineBreak(CharAt(text, end))) {
+    end = NextCharPos(end);
   }
   anchor_ = start;
   MoveCaret(end, true);
@@ -364,7 +388,7 @@ void TMemoView::mouseDoubleClickEvent(QMouseEvent* event) {
 void TMemoView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("memoContextMenu"));
-  const bool selected = SelectionLength() > 0;
+  const bool selected = anchor_ != caret_;
   if (!readOnly_) {
     menu.addAction(tr("Cu&t"), this, &TMemoView::Cut)->setEnabled(selected);
   }
@@ -376,6 +400,6 @@ void TMemoView::contextMenuEvent(QContextMenuEvent* event) {
         ->setEnabled(selected);
   }
   menu.addSeparator();
-  menu.addAction(tr("Select &All"), this, &TMemoView::SelectAll)->setEnabled(Length() > 0);
+  menu.addAction(tr("Select &All"), this, &TMemoView::SelectAll)->setEnabled(Size() > 0);
   menu.exec(event->globalPos());
 }

@@ -80,22 +80,43 @@ TQtMemoPeer::TQtMemoPeer(QWidget* parent, IPeerEvents& events, const TScale& sca
   TMemoView* memo = Widget();
   // vcl decides; until it says otherwise the memo takes typing like any edit.
   memo->SetReadOnly(false);
-  QObject::connect(memo, &TMemoView::TextEdited, Receiver(),
-                   [this] { Events().PeerTextEdited(FromQt(Widget()->Text())); });
+  QObject::connect(memo, &TMemoView::TextEdited, Receiver(), [this] {
+    const QPointer<QObject> alive(Receiver());
+    Events().PeerTextEdited(std::string(Widget()->NarrowText()));
+    // vcl holds the edit now; the report may have run handlers that destroyed this peer.
+    if (alive) {
+      Widget()->Reattach();
+    }
+  });
   QObject::connect(memo, &TMemoView::SelectionEdited, Receiver(), [this] {
     const TMemoView* view = Widget();
-    const std::size_t start = view->NarrowOffset(view->SelectionStart());
-    const std::size_t end = view->NarrowOffset(view->SelectionStart() + view->SelectionLength());
-    Events().PeerSelectionEdited(start, end - start);
+    Events().PeerSelectionEdited(view->NarrowSelectionStart(), view->NarrowSelectionLength());
   });
 }
 
+void TQtMemoPeer::ReadTextFrom(const std::string& text) {
+  Widget()->Attach(text);
+}
+
 void TQtMemoPeer::SetText(std::string_view text) {
-  Widget()->SetText(ToQt(text));
+  TMemoView* memo = Widget();
+  if (memo->IsAttachedText(text)) {
+    memo->TextReplaced();
+  } else {
+    memo->SetNarrowText(text);
+  }
 }
 
 void TQtMemoPeer::AppendText(std::string_view text) {
-  Widget()->AppendNarrow(text);
+  TMemoView* memo = Widget();
+  const std::string_view shown = memo->NarrowText();
+  // vcl has appended to the text the memo reads: only the lines need to follow.
+  if (memo->Attached() && shown.size() >= text.size() &&
+      shown.substr(shown.size() - text.size()) == text) {
+    memo->TextAppended(shown.size() - text.size());
+  } else {
+    memo->AppendNarrow(text);
+  }
 }
 
 void TQtMemoPeer::SetReadOnly(bool readOnly) {
@@ -103,9 +124,7 @@ void TQtMemoPeer::SetReadOnly(bool readOnly) {
 }
 
 void TQtMemoPeer::SetSelection(std::size_t start, std::size_t length) {
-  TMemoView* memo = Widget();
-  const qsizetype from = memo->PositionOfNarrow(start);
-  memo->SetSelection(from, memo->PositionOfNarrow(start + length) - from);
+  Widget()->SetNarrowSelection(start, length);
 }
 
 void TQtMemoPeer::SetScrollBars(TScrollStyle scrollBars) {

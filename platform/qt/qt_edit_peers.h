@@ -29,6 +29,7 @@ class TQtMemoPeer final : public TQtPeer<IMemoPeer, TMemoView> {
  public:
   TQtMemoPeer(QWidget* parent, IPeerEvents& events, const TScale& scale);
 
+  void ReadTextFrom(const std::string& text) override;
   void SetText(std::string_view text) override;
   void AppendText(std::string_view text) override;
   void SetReadOnly(bool readOnly) override;

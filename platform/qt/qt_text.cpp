@@ -1,7 +1,7 @@
 #include "qt/qt_text.h"
 
 #include "com/text.h"
-#include "qt/narrow_index.h"
+#include "qt/utf16_index.h"
 
 QString ToQt(std::string_view narrow) {
   QString text(static_cast<qsizetype>(WideLength(narrow)), Qt::Uninitialized);
@@ -19,15 +19,11 @@ std::u16string_view Utf16Of(const QString& text) {
 }
 
 std::size_t NarrowOffsetOf(const QString& text, qsizetype pos) {
-  TNarrowIndex index;
-  index.Update(text, 0, 0);
-  return index.NarrowOffset(text, pos);
+  return TUtf16Index().ByteOf(FromQt(text), static_cast<std::size_t>(std::max<qsizetype>(0, pos)));
 }
 
 qsizetype PositionOfNarrow(const QString& text, std::size_t narrow) {
-  TNarrowIndex index;
-  index.Update(text, 0, 0);
-  return index.Position(text, narrow);
+  return static_cast<qsizetype>(TUtf16Index().PositionOf(FromQt(text), narrow));
 }
 
 QString WithoutAccessMarks(const QString& caption) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "com/text.h"
+#include "vcl/big_buffers.h"
 
 namespace {
 
@@ -10,8 +14,8 @@ constexpr qreal kFixedUnits = 64;
 // Beyond this a sum in 1/64 pixels might no longer be exact in a qreal.
 constexpr qreal kFixedRange = 0x1p40;
 
-bool IsPrintableAscii(char16_t u) {
-  return u > u' ' && u < 128;
+bool IsPrintableAscii(unsigned char u) {
+  return u > ' ' && u < 128;
 }
 
 // Whether a length in 1/64 pixels is a whole number that sums stay exact with.
@@ -24,7 +28,7 @@ bool OnGrid(qreal units) {
 
 TWrappedText::TWrappedText(const ICharWidths& widths) : widths_(widths) {
   ReadAsciiWidths();
-  lines_.push_back(TLine{});
+  starts_.PushBack(0);
 }
 
 void TWrappedText::ReadAsciiWidths() {
@@ -44,42 +48,63 @@ void TWrappedText::ReadAsciiWidths() {
   fixedWidth_ = fixedExact_ ? static_cast<std::int64_t>(width) : 0;
 }
 
-void TWrappedText::Replace(qsizetype pos, qsizetype removed, QStringView inserted) {
-  const qsizetype oldSize = text_.size();
+void TWrappedText::Attach(const std::string& text) {
+  text_ = &text;
+  std::string().swap(own_);
+}
+
+void TWrappedText::Detach() {
+  if (Attached()) {
+    own_ = *text_;
+    text_ = &own_;
+  }
+}
+
+void TWrappedText::Replace(qsizetype pos, qsizetype removed, std::string_view inserted) {
+  const qsizetype oldSize = Size();
   pos = std::clamp<qsizetype>(pos, 0, oldSize);
   removed = std::clamp<qsizetype>(removed, 0, oldSize - pos);
-  if (removed == 0 && inserted.isEmpty()) {
+  if (removed == 0 && inserted.empty()) {
     return;
   }
-  if (pos == oldSize && removed == 0) {
-    AppendFilled(inserted.size(), [&](char16_t* out) {
-      std::copy(inserted.utf16(), inserted.utf16() + inserted.size(), out);
-    });
+  if (pos == oldSize) {
+    AppendGrowing(own_, inserted.size(), [&] { own_.append(inserted); });
+    Appended(oldSize);
     return;
   }
-  text_.replace(pos, removed, inserted.data(), inserted.size());
-  const qsizetype delta = inserted.size() - removed;
-  if (pos == 0 && removed == oldSize) {
-    widest_ = 0;
-  }
-
-  // A line ends where a character overflowed it, and that character lies on the next line
-  // or, when the next line was broken right before it too, at the start of the line after.
-  // So an edit changes at most the line before the one it is in, or two lines back when it
-  // is at a line's start.
-  size_t first = static_cast<size_t>(LineOf(pos));
-  const size_t back = pos == lines_[first].Start ? 2 : 1;
-  first = first > back ? first - back : 0;
-  const qsizetype start = lines_[first].Start;
-  WrapFrom(TScan{start, start, 0, -1}, first, pos + removed, delta);
+  own_.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(removed), inserted);
+  Changed(pos, removed, static_cast<qsizetype>(inserted.size()));
 }
 
 void TWrappedText::Appended(qsizetype oldSize) {
   if (oldSize == 0) {
     widest_ = 0;
   }
-  lines_.pop_back();
+  starts_.Truncate(starts_.Size() - 1);
   WrapToEnd(tail_);
+}
+
+void TWrappedText::Changed(qsizetype pos, qsizetype removed, qsizetype inserted) {
+  if (removed == 0 && inserted == 0) {
+    return;
+  }
+  const qsizetype delta = inserted - removed;
+  const qsizetype oldSize = Size() - delta;
+  if (pos == 0 && removed == oldSize) {
+    Rewrap();
+    return;
+  }
+  // A line ends where a character overflowed it, and that character lies on the next line
+  // or, when the next line was broken right before it too, at the start of the line after.
+  // So an edit changes at most the line before the one it is in, or two lines back when it
+  // is at a line's start; and the three bytes before it may now read as another character.
+  const qsizetype from = std::max<qsizetype>(0, pos - 3);
+  qsizetype first = LineOf(from);
+  const qsizetype back =
+      from == static_cast<qsizetype>(starts_[static_cast<std::size_t>(first)]) ? 2 : 1;
+  first = first > back ? first - back : 0;
+  const qsizetype start = static_cast<qsizetype>(starts_[static_cast<std::size_t>(first)]);
+  WrapFrom(TScan{start, start, 0, -1}, first, pos + removed, delta);
 }
 
 void TWrappedText::SetWrapWidth(qreal width) {
@@ -92,98 +117,111 @@ void TWrappedText::SetWrapWidth(qreal width) {
 
 void TWrappedText::Rewrap() {
   ReadAsciiWidths();
-  lines_.clear();
+  starts_.Clear();
   widest_ = 0;
   WrapToEnd(TScan{});
 }
 
-QStringView TWrappedText::LineText(qsizetype index) const {
-  const TLine& line = Line(index);
-  return QStringView(text_).mid(line.Start, line.Length);
+TWrappedText::TLine TWrappedText::Line(qsizetype index) const {
+  const auto start = static_cast<qsizetype>(starts_[static_cast<std::size_t>(index)]);
+  if (index + 1 >= LineCount()) {
+    return {start, Size() - start};
+  }
+  const std::string_view text = Text();
+  qsizetype end = static_cast<qsizetype>(starts_[static_cast<std::size_t>(index) + 1]);
+  // A line that does not end where wrapping broke it ends in a break, without it shown.
+  if (text[static_cast<std::size_t>(end - 1)] == '\n') {
+    --end;
+    if (end > start && text[static_cast<std::size_t>(end - 1)] == '\r') {
+      --end;
+    }
+  }
+  return {start, end - start};
+}
+
+std::string_view TWrappedText::LineText(qsizetype index) const {
+  const TLine line = Line(index);
+  return Text().substr(static_cast<std::size_t>(line.Start), static_cast<std::size_t>(line.Length));
 }
 
 qsizetype TWrappedText::LineEnd(qsizetype index) const {
-  return index + 1 < LineCount() ? Line(index + 1).Start : text_.size();
+  return index + 1 < LineCount()
+             ? static_cast<qsizetype>(starts_[static_cast<std::size_t>(index) + 1])
+             : Size();
 }
 
 qsizetype TWrappedText::LineOf(qsizetype pos) const {
-  auto after = std::upper_bound(lines_.begin(), lines_.end(), pos,
-                                [](qsizetype p, const TLine& line) { return p < line.Start; });
-  return std::max<qsizetype>(0, (after - lines_.begin()) - 1);
+  return static_cast<qsizetype>(
+      starts_.LineOf(static_cast<std::uint64_t>(std::max<qsizetype>(0, pos))));
 }
 
 TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
-  const qsizetype size = text_.size();
+  const std::string_view text = Text();
+  const qsizetype size = Size();
+  // A character that more bytes may still complete waits for them.
+  const qsizetype end = size - static_cast<qsizetype>(NarrowOpenTail(text));
   const bool wrap = wrapWidth_ > 0;
   const qsizetype start = scan.Start;
   qsizetype i = scan.At;
   qreal x = scan.X;
   qsizetype lastBreak = scan.LastBreak;
-  const QChar* chars = text_.constData();
-  while (i < size) {
-    const QChar c = chars[i];
-    const char16_t u = c.unicode();
-    if (fixedExact_ && (IsPrintableAscii(u) || u == u' ')) {
-      const TRun run = TakeAsciiRun(start, i, x, lastBreak);
+  auto full = [&](qsizetype at) {
+    return TNext{lastBreak > start ? lastBreak : at, false, wrapWidth_};
+  };
+  while (i < end) {
+    const auto u = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+    if (fixedExact_ && (IsPrintableAscii(u) || u == ' ')) {
+      const TRun run = TakeAsciiRun(start, end, i, x, lastBreak);
       if (run == TRun::Full) {
-        const qsizetype end = lastBreak > start ? lastBreak : i;
-        return {{start, end - start}, end, false, wrapWidth_};
+        return full(i);
       }
       if (run == TRun::Ended) {
         continue;
       }
     }
     if (IsPrintableAscii(u)) {
-      // Printable ASCII: no break, no blank, no pair.
+      // Printable ASCII: no break, no blank, one byte.
       const qreal advance = ascii_[u];
       if (wrap && x + advance > wrapWidth_ && i > start) {
-        const qsizetype end = lastBreak > start ? lastBreak : i;
-        return {{start, end - start}, end, false, wrapWidth_};
+        return full(i);
       }
       x += advance;
       ++i;
       continue;
     }
-    if (c == u'\n') {
-      // A "\r" right before the "\n" belongs to the break.
-      const qsizetype end = i > start && text_[i - 1] == u'\r' ? i - 1 : i;
-      return {{start, end - start}, i + 1, false, x};
-    }
-    qsizetype units = 1;
-    char32_t code = c.unicode();
-    if (c.isHighSurrogate() && i + 1 < size && text_[i + 1].isLowSurrogate()) {
-      code = QChar::surrogateToUcs4(c, text_[i + 1]);
-      units = 2;
+    if (u == '\n') {
+      return {i + 1, false, x};
     }
     // Blanks hang past the edge; the line may end after them.
-    if (c == u'\t') {
+    if (u == '\t') {
       const qreal stop = widths_.TabStop();
       x = (std::floor(x / stop) + 1) * stop;
       lastBreak = ++i;
       continue;
     }
-    if (c == u' ') {
+    if (u == ' ') {
       x += widths_.Advance(U' ');
       lastBreak = ++i;
       continue;
     }
+    std::size_t taken = 1;
+    const char32_t code = NarrowCharAt(text, static_cast<std::size_t>(i), &taken);
     // A lone "\r" is drawn as nothing.
-    const qreal advance = c == u'\r' ? 0 : widths_.Advance(code);
+    const qreal advance = u == '\r' ? 0 : widths_.Advance(code);
     if (wrap && x + advance > wrapWidth_ && i > start) {
-      const qsizetype end = lastBreak > start ? lastBreak : i;
-      return {{start, end - start}, end, false, wrapWidth_};
+      return full(i);
     }
     x += advance;
-    i += units;
+    i += static_cast<qsizetype>(taken);
   }
-  scan.At = size;
+  scan.At = i;
   scan.X = x;
   scan.LastBreak = lastBreak;
-  return {{start, size - start}, size, true, x};
+  return {size, true, x};
 }
 
-TWrappedText::TRun TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qreal& x,
-                                              qsizetype& lastBreak) const {
+TWrappedText::TRun TWrappedText::TakeAsciiRun(qsizetype start, qsizetype end, qsizetype& i,
+                                              qreal& x, qsizetype& lastBreak) const {
   const qreal units = x * kFixedUnits;
   // A tab stop or another character's advance may leave the pen off the grid.
   if (!OnGrid(units)) {
@@ -194,16 +232,15 @@ TWrappedText::TRun TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qre
   const std::int32_t* advances = asciiFixed_.data();
   const std::int64_t limit =
       wrapWidth_ > 0 ? fixedWidth_ : std::numeric_limits<std::int64_t>::max();
-  const char16_t* chars = reinterpret_cast<const char16_t*>(text_.constData());
-  const qsizetype size = text_.size();
+  const auto* chars = reinterpret_cast<const unsigned char*>(text_->data());
   auto fixed = static_cast<std::int64_t>(units);
   qsizetype at = i;
   qsizetype breakAt = lastBreak;
   TRun run = TRun::Ended;
-  while (at < size) {
+  while (at < end) {
     // Four at a time while all four are printable and fit.
-    for (; at + 4 <= size; at += 4) {
-      const char16_t a = chars[at], b = chars[at + 1], c = chars[at + 2], d = chars[at + 3];
+    for (; at + 4 <= end; at += 4) {
+      const unsigned char a = chars[at], b = chars[at + 1], c = chars[at + 2], d = chars[at + 3];
       if (!(IsPrintableAscii(a) & IsPrintableAscii(b) & IsPrintableAscii(c) &
             IsPrintableAscii(d))) {
         break;
@@ -214,13 +251,13 @@ TWrappedText::TRun TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qre
       }
       fixed = next;
     }
-    if (at >= size) {
+    if (at >= end) {
       break;
     }
-    const char16_t u = chars[at];
+    const unsigned char u = chars[at];
     // A blank hangs past the edge; the line may end after it.
-    if (u == u' ') {
-      fixed += advances[u' '];
+    if (u == ' ') {
+      fixed += advances[' '];
       breakAt = ++at;
       continue;
     }
@@ -243,8 +280,9 @@ TWrappedText::TRun TWrappedText::TakeAsciiRun(qsizetype start, qsizetype& i, qre
 
 void TWrappedText::WrapToEnd(TScan scan) {
   for (;;) {
+    const qsizetype start = scan.Start;
     const TNext next = WrapLine(scan);
-    AppendGrowing(lines_, 1, [&] { lines_.push_back(next.Line); });
+    starts_.PushBack(static_cast<std::uint64_t>(start));
     widest_ = std::max(widest_, next.Width);
     if (next.Last) {
       tail_ = scan;
@@ -254,37 +292,45 @@ void TWrappedText::WrapToEnd(TScan scan) {
   }
 }
 
-void TWrappedText::WrapFrom(TScan scan, size_t firstOld, qsizetype syncFrom, qsizetype delta) {
-  std::vector<TLine> fresh;
-  size_t old = firstOld;
+void TWrappedText::WrapFrom(TScan scan, qsizetype firstOld, qsizetype syncFrom, qsizetype delta) {
+  std::vector<std::uint64_t> fresh;
+  auto old = static_cast<std::size_t>(firstOld);
+  const std::size_t count = starts_.Size();
   for (;;) {
+    fresh.push_back(static_cast<std::uint64_t>(scan.Start));
     const TNext next = WrapLine(scan);
-    fresh.push_back(next.Line);
     widest_ = std::max(widest_, next.Width);
     if (next.Last) {
       tail_ = scan;
-      lines_.resize(firstOld);
-      lines_.insert(lines_.end(), fresh.begin(), fresh.end());
+      starts_.Truncate(static_cast<std::size_t>(firstOld));
+      for (const std::uint64_t start : fresh) {
+        starts_.PushBack(start);
+      }
       return;
     }
     const qsizetype start = next.NextStart;
-    while (old < lines_.size() &&
-           (lines_[old].Start < syncFrom || lines_[old].Start + delta < start)) {
+    auto oldStart = [&] { return static_cast<qsizetype>(starts_[old]); };
+    while (old < count && (oldStart() < syncFrom || oldStart() + delta < start)) {
       ++old;
     }
-    if (old < lines_.size() && lines_[old].Start + delta == start) {
-      for (size_t k = old; k < lines_.size(); ++k) {
-        lines_[k].Start += delta;
+    if (old < count && oldStart() + delta == start) {
+      std::vector<std::uint64_t> kept;
+      kept.reserve(count - old);
+      for (std::size_t k = old; k < count; ++k) {
+        kept.push_back(static_cast<std::uint64_t>(static_cast<qsizetype>(starts_[k]) + delta));
       }
       tail_.Start += delta;
       tail_.At += delta;
       if (tail_.LastBreak >= 0) {
         tail_.LastBreak += delta;
       }
-      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(firstOld),
-                   lines_.begin() + static_cast<std::ptrdiff_t>(old));
-      lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(firstOld), fresh.begin(),
-                    fresh.end());
+      starts_.Truncate(static_cast<std::size_t>(firstOld));
+      for (const std::uint64_t s : fresh) {
+        starts_.PushBack(s);
+      }
+      for (const std::uint64_t s : kept) {
+        starts_.PushBack(s);
+      }
       return;
     }
     scan = TScan{start, start, 0, -1};

@@ -122,8 +122,10 @@ std::unique_ptr<IControlPeer> TMemo::CreatePeer(IWidgetBackend& backend, IContro
 }
 
 void TMemo::PushState(IControlPeer& peer) {
-  TCustomEdit::PushState(peer);
   auto& memo = static_cast<IMemoPeer&>(peer);
+  // One copy of a text that may grow for days: the peer reads it here.
+  memo.ReadTextFrom(Text());
+  TCustomEdit::PushState(peer);
   memo.SetScrollBars(scrollBars_);
   memo.SetWordWrap(wordWrap_);
 }

@@ -131,6 +131,9 @@ class IEditPeer : public IControlPeer {
 
 class IMemoPeer : public IEditPeer {
  public:
+  // The control's own text, which outlives the peer: the peer may read it there instead of
+  // keeping a copy. SetText and AppendText then say how it has just changed.
+  virtual void ReadTextFrom(const std::string& text) = 0;
   // Adds text after the current end. Its cost must follow the size of the appended text,
   // not the memo's: the memo of a long listening session only grows. Caret and scroll
   // position stay where they are unless vcl moves them with SetSelection.

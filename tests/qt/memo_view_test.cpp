@@ -35,12 +35,13 @@ class MemoView : public testing::Test {
   // memo's text must be exactly this, or a break was added or lost.
   QString Reassembled() const {
     const TWrappedText& lines = memo_.Lines();
-    QString shown;
+    std::string shown;
     for (qsizetype i = 0; i < lines.LineCount(); ++i) {
       const TWrappedText::TLine& line = lines.Line(i);
-      shown += lines.Text().mid(line.Start, lines.LineEnd(i) - line.Start);
+      shown += lines.Text().substr(static_cast<std::size_t>(line.Start),
+                                   static_cast<std::size_t>(lines.LineEnd(i) - line.Start));
     }
-    return shown;
+    return FromNarrow(shown);
   }
 
   TMemoView memo_;
@@ -90,12 +91,11 @@ TEST_F(MemoView, DataWithoutBreaksIsWrappedButNotBroken) {
   const QFontMetricsF metrics(memo_.font());
   for (qsizetype i = 0; i < lines.LineCount(); ++i) {
     qreal width = 0;
-    for (QChar c : lines.LineText(i).trimmed()) {
+    for (QChar c : FromNarrow(lines.LineText(i)).trimmed()) {
       width += metrics.horizontalAdvance(c);
     }
     EXPECT_GT(lines.Line(i).Length, 0) << "line " << i;
-    EXPECT_LE(width, lines.WrapWidth())
-        << "line " << i << ": " << lines.LineText(i).toString().toStdString();
+    EXPECT_LE(width, lines.WrapWidth()) << "line " << i << ": " << lines.LineText(i);
   }
 }
 

@@ -9,7 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "com/text.h"
+
 namespace {
+
+// The wrapped text is 8-bit; the cases are written in UTF-16 and read back in it.
+std::string Narrow(std::u16string_view text) {
+  return WideToNarrow(text);
+}
+QString Wide(std::string_view narrow) {
+  const std::u16string wide = NarrowToWide(narrow);
+  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
 
 // Every character is one unit wide except 'W' (three) and combining marks (none).
 class TFixedWidths final : public ICharWidths {
@@ -29,7 +40,7 @@ class TFixedWidths final : public ICharWidths {
 std::vector<QString> LinesOf(const TWrappedText& text) {
   std::vector<QString> lines;
   for (qsizetype i = 0; i < text.LineCount(); ++i) {
-    lines.push_back(text.LineText(i).toString());
+    lines.push_back(Wide(text.LineText(i)));
   }
   return lines;
 }
@@ -54,9 +65,9 @@ TEST_P(WrappedTextLines, BreaksWhereExpected) {
   TFixedWidths widths;
   TWrappedText text(widths);
   text.SetWrapWidth(GetParam().Width);
-  text.SetText(QString::fromUtf16(GetParam().Text));
+  text.SetText(Narrow(GetParam().Text));
   EXPECT_EQ(LinesOf(text), GetParam().Lines);
-  EXPECT_EQ(text.Text(), QString::fromUtf16(GetParam().Text));
+  EXPECT_EQ(Wide(text.Text()), QString::fromUtf16(GetParam().Text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,9 +96,9 @@ TEST(WrappedText, CrLfSplitAcrossAppendsIsOneBreak) {
   TFixedWidths widths;
   TWrappedText text(widths);
   text.SetWrapWidth(10);
-  text.Append(u"ab\r");
+  text.Append("ab\r");
   EXPECT_EQ(LinesOf(text), (std::vector<QString>{"ab\r"}));
-  text.Append(u"\ncd");
+  text.Append("\ncd");
   EXPECT_EQ(LinesOf(text), (std::vector<QString>{"ab", "cd"}));
   EXPECT_EQ(text.Text(), "ab\r\ncd");
 }
@@ -96,7 +107,7 @@ TEST(WrappedText, LineOfPutsWrapPointsOnTheLineTheyStart) {
   TFixedWidths widths;
   TWrappedText text(widths);
   text.SetWrapWidth(4);
-  text.SetText(u"abcdefgh\nij");
+  text.SetText("abcdefgh\nij");
   // Lines: "abcd" 0, "efgh" 4, "ij" 9.
   EXPECT_EQ(text.LineOf(0), 0);
   EXPECT_EQ(text.LineOf(3), 0);
@@ -111,10 +122,10 @@ TEST(WrappedText, LineOfPutsWrapPointsOnTheLineTheyStart) {
 TEST(WrappedText, ReplaceClampsOutOfRangeArguments) {
   TFixedWidths widths;
   TWrappedText text(widths);
-  text.SetText(u"abc");
-  text.Replace(10, 5, u"d");
+  text.SetText("abc");
+  text.Replace(10, 5, "d");
   EXPECT_EQ(text.Text(), "abcd");
-  text.Replace(-3, 100, u"x");
+  text.Replace(-3, 100, "x");
   EXPECT_EQ(text.Text(), "x");
 }
 
@@ -122,7 +133,7 @@ TEST(WrappedText, NewWidthWrapsAgain) {
   TFixedWidths widths;
   TWrappedText text(widths);
   text.SetWrapWidth(4);
-  text.SetText(u"aaa bbb");
+  text.SetText("aaa bbb");
   EXPECT_EQ(text.LineCount(), 2);
   text.SetWrapWidth(20);
   EXPECT_EQ(LinesOf(text), (std::vector<QString>{"aaa bbb"}));
@@ -131,9 +142,9 @@ TEST(WrappedText, NewWidthWrapsAgain) {
 TEST(WrappedText, WidestLineIsMeasuredWithoutWrapping) {
   TFixedWidths widths;
   TWrappedText text(widths);
-  text.SetText(u"ab\nWWW\nc");
+  text.SetText("ab\nWWW\nc");
   EXPECT_EQ(text.Widest(), 9);
-  text.Append(u"WWWW");
+  text.Append("WWWW");
   EXPECT_EQ(text.Widest(), 13);
 }
 
@@ -149,19 +160,22 @@ TEST_P(WrappedTextEdits, IncrementalEqualsFresh) {
   std::mt19937 random(7);
   TWrappedText text(widths);
   text.SetWrapWidth(GetParam());
-  QString expected;
+  std::string expected;
   for (int step = 0; step < 3000; ++step) {
-    const QString piece = QString::fromUtf16(kPieces[random() % std::size(kPieces)]);
+    const std::string piece = Narrow(kPieces[random() % std::size(kPieces)]);
     const unsigned kind = random() % 10;
-    if (kind < 6 || expected.isEmpty()) {
+    if (kind < 6 || expected.empty()) {
       text.Append(piece);
       expected += piece;
     } else {
+      // Anywhere, also inside a character: what it reads as may change around the edit.
+      const auto size = static_cast<qsizetype>(expected.size());
       const qsizetype pos = static_cast<qsizetype>(random() % (expected.size() + 1));
       const qsizetype removed = kind == 9 ? 0 : static_cast<qsizetype>(random() % 4);
-      const qsizetype actuallyRemoved = std::min(removed, expected.size() - pos);
-      text.Replace(pos, removed, kind == 8 ? QString() : piece);
-      expected.replace(pos, actuallyRemoved, kind == 8 ? QString() : piece);
+      const qsizetype actuallyRemoved = std::min(removed, size - pos);
+      text.Replace(pos, removed, kind == 8 ? std::string() : piece);
+      expected.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(actuallyRemoved),
+                       kind == 8 ? std::string() : piece);
     }
     ASSERT_EQ(text.Text(), expected) << "step " << step;
     if (step % 50 == 0 || step > 2900) {
@@ -206,9 +220,9 @@ TEST(WrappedText, IntegerSumsBreakWhereFloatingPointSumsBreak) {
   TFontLikeWidths onGrid(0);
   TFontLikeWidths offGrid(1e-9);
   std::mt19937 random(11);
-  QString sample;
+  std::string sample;
   for (int i = 0; i < 4000; ++i) {
-    sample += QString::fromUtf16(kPieces[random() % std::size(kPieces)]);
+    sample += Narrow(kPieces[random() % std::size(kPieces)]);
   }
   // The sample's first characters, so that some lines fill to the pixel.
   const qreal exact = onGrid.Advance(U'(') + onGrid.Advance(U'1') + onGrid.Advance(U'2');
@@ -220,9 +234,10 @@ TEST(WrappedText, IntegerSumsBreakWhereFloatingPointSumsBreak) {
     fast.SetText(sample);
     slow.SetText(sample);
     EXPECT_EQ(Geometry(fast), Geometry(slow)) << "width " << width;
-    for (qsizetype at = 0; at < sample.size(); at += 97) {
-      fast.Append(sample.mid(at, 97));
-      slow.Append(sample.mid(at, 97));
+    // In pieces that may end inside a character.
+    for (std::size_t at = 0; at < sample.size(); at += 97) {
+      fast.Append(sample.substr(at, 97));
+      slow.Append(sample.substr(at, 97));
     }
     EXPECT_EQ(Geometry(fast), Geometry(slow)) << "width " << width << ", appended";
   }

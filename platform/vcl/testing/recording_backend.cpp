@@ -156,6 +156,8 @@ class TEditPeer final : public TEditPeerOf<IEditPeer> {
 class TMemoPeer final : public TEditPeerOf<IMemoPeer> {
  public:
   using TEditPeerOf::TEditPeerOf;
+  // The record keeps its own copy, to show what the peer was told.
+  void ReadTextFrom(const std::string& /*text*/) override {}
   void AppendText(std::string_view text) override {
     Log("AppendText");
     Record->Text.append(text);
