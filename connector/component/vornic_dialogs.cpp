@@ -26,7 +26,8 @@ HRESULT TVornic::Configure() {
     if (connection_.IsOpen()) {
       throw TConnectorError(TErrorKind::NoSettingsWhileOpen, 0, connection_.Subject());
     }
-    TConfigDialog dialog(settings_, EnumeratePorts({}, DeviceMappings()));
+    const TDeviceMapContent map = ReadDeviceMap();
+    TConfigDialog dialog(settings_, EnumeratePorts({}, map.mappings, map.problems));
     std::optional<TSettings> chosen = dialog.Run();
     if (chosen && *chosen != settings_) {
       ReplaceSettings(*chosen);

@@ -2,12 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <string_view>
+#include <optional>
+#include <variant>
 
 #include "com/text.h"
 #include "settings/remote_url.h"
@@ -27,74 +26,39 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-// An absolute path, or the URL of a port on another machine.
-bool IsTarget(const std::string& target) {
-  return IsRemoteUrl(target) ? ParseRemoteUrl(target).has_value()
-                             : !target.empty() && target.front() == '/';
+[[noreturn]] void Throw(const std::string& comName, const TDeviceMapProblem& problem) {
+  throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName, DeviceMapProblemText(problem));
 }
 
-void CheckTarget(const std::string& comName, const std::string& target, const std::string& where) {
-  if (!IsTarget(target)) {
-    throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
-                          where + " maps " + comName + " to '" + target +
-                              "', which is neither an absolute path nor rfc2217://host:port");
+constexpr std::string_view kVariablePrefix = "VORNIC_DEVICE_";
+
+// The mapping a variable VORNIC_DEVICE_COMn=value gives, or its problem.
+std::variant<TDeviceMapping, TDeviceMapProblem> FromVariable(const std::string& comName,
+                                                             std::string_view value) {
+  std::string target = Trim(value);
+  if (std::string why = TargetProblem(comName, target); !why.empty()) {
+    return TDeviceMapProblem{comName, "The variable " + std::string(kVariablePrefix) + comName, 0,
+                             std::move(why)};
   }
+  return TDeviceMapping{comName, std::move(target)};
 }
 
-// A line of the devices file that is neither blank nor a comment: the name and target as
-// written (checked by the reader), or an empty key for a line without '='.
-struct TMapEntry {
-  int lineNo;
-  std::string key;
-  std::string target;
-};
-
-// The one reader of the devices file's lines.
-std::vector<TMapEntry> ReadMapEntries(std::istream& map) {
-  std::vector<TMapEntry> entries;
-  std::string line;
-  for (int lineNo = 1; std::getline(map, line); ++lineNo) {
-    const std::string entry = Trim(line);
-    if (entry.empty() || entry.front() == '#') {
-      continue;
-    }
-    const size_t eq = entry.find('=');
-    if (eq == std::string::npos) {
-      entries.push_back({lineNo, {}, entry});
-    } else {
-      entries.push_back(
-          {lineNo, UpperAscii(Trim(entry.substr(0, eq))), Trim(entry.substr(eq + 1))});
-    }
+// Reads the devices file with `read`, or gives the file's own problem.
+template <class FRead, class FProblem>
+void WithDeviceMapFile(FRead&& read, FProblem&& problem) {
+  const std::string path = DeviceMapPath();
+  if (path.empty()) {
+    return;
   }
-  return entries;
-}
-
-// n of a name COMn that the Device setting takes (COM1 to COM9999, no leading zero), else 0.
-int ComNumber(std::string_view comName) {
-  if (!comName.starts_with("COM") || comName.size() == 3 || comName[3] == '0') {
-    return 0;
+  std::ifstream in;
+  if (std::optional<TDeviceMapProblem> failed = OpenDeviceMapFile(path, in)) {
+    problem(*failed);
+  } else if (in.is_open()) {
+    read(in, path);
   }
-  const char* end = comName.data() + comName.size();
-  int n = 0;
-  auto [last, err] = std::from_chars(comName.data() + 3, end, n);
-  return err == std::errc() && last == end && n <= 9999 ? n : 0;
 }
 
 }  // namespace
-
-bool IsComName(std::string_view name) {
-  return name.size() >= 4 && name.starts_with("COM") &&
-         name.find_first_not_of("0123456789", 3) == std::string_view::npos;
-}
-
-std::string UpperAscii(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return name;
-}
 
 std::string DeviceMapPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -110,25 +74,11 @@ std::string DeviceMapPath() {
 
 std::string FindInDeviceMap(std::istream& map, const std::string& comName,
                             const std::string& path) {
-  // The whole file is checked, so that a typo further down is reported now and not on
-  // the day that line is needed.
-  std::string found;
-  for (const TMapEntry& e : ReadMapEntries(map)) {
-    const std::string where = path + ", line " + std::to_string(e.lineNo);
-    if (e.key.empty()) {
-      throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
-                            where + " is not of the form COMn=/path: '" + e.target + "'");
-    }
-    if (!IsComName(e.key)) {
-      throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName,
-                            where + " names '" + e.key + "', which is not a COMn name");
-    }
-    CheckTarget(e.key, e.target, where);
-    if (e.key == comName && found.empty()) {
-      found = e.target;
-    }
+  TDeviceMapLookup found = LookUpInDeviceMap(map, comName, path);
+  if (found.problem) {
+    Throw(comName, *found.problem);
   }
-  return found;
+  return found.target;
 }
 
 std::string ResolveDeviceName(std::u16string_view device) {
@@ -143,56 +93,62 @@ std::string ResolveDeviceName(std::u16string_view device) {
   std::string comName = UpperAscii(name);
   const int n = ComNumber(comName);
 
-  std::string var = "VORNIC_DEVICE_" + comName;
+  std::string var = std::string(kVariablePrefix) + comName;
   if (const char* value = std::getenv(var.c_str()); value != nullptr && value[0] != '\0') {
-    std::string target = Trim(value);
-    CheckTarget(comName, target, "The variable " + var);
-    return target;
+    auto mapped = FromVariable(comName, value);
+    if (auto* problem = std::get_if<TDeviceMapProblem>(&mapped)) {
+      Throw(comName, *problem);
+    }
+    return std::get<TDeviceMapping>(mapped).target;
   }
 
-  std::string path = DeviceMapPath();
-  if (!path.empty()) {
-    std::ifstream in(path);
-    if (const int err = errno; !in && err != ENOENT) {
-      throw TConnectorError(TErrorKind::BadDeviceMap, err, comName,
-                            "the file " + path + " cannot be read");
-    }
-    if (std::string found = FindInDeviceMap(in, comName, path); !found.empty()) {
-      return found;
-    }
-  }
-  return "/dev/ttyS" + std::to_string(n - 1);
+  std::string found;
+  WithDeviceMapFile([&](std::istream& in,
+                        const std::string& path) { found = FindInDeviceMap(in, comName, path); },
+                    [&](const TDeviceMapProblem& problem) { Throw(comName, problem); });
+  return found.empty() ? "/dev/ttyS" + std::to_string(n - 1) : found;
 }
 
-std::vector<TDeviceMapping> DeviceMappings() {
-  std::map<int, TDeviceMapping> found;
-  if (const std::string path = DeviceMapPath(); !path.empty()) {
-    std::ifstream in(path);
-    for (TMapEntry& e : ReadMapEntries(in)) {
-      if (const int n = ComNumber(e.key); n != 0 && IsTarget(e.target)) {
-        found.try_emplace(n, TDeviceMapping{std::move(e.key), std::move(e.target)});
-      }
+TDeviceMapContent ReadDeviceMap() {
+  TDeviceMapContent content;
+  WithDeviceMapFile(
+      [&](std::istream& in, const std::string& path) { content = ReadDeviceMapContent(in, path); },
+      [&](const TDeviceMapProblem& problem) { content.problems.push_back(problem); });
+  std::map<int, TDeviceMapping> byNumber;
+  for (TDeviceMapping& m : content.mappings) {
+    if (const int n = ComNumber(m.comName); n != 0) {
+      byNumber.try_emplace(n, std::move(m));
     }
   }
   // A variable wins over the file, as it does when the port is opened.
-  constexpr std::string_view kPrefix = "VORNIC_DEVICE_";
   for (char** var = environ; *var != nullptr; ++var) {
     const std::string_view entry = *var;
     const size_t eq = entry.find('=');
-    if (!entry.starts_with(kPrefix) || eq == std::string_view::npos) {
+    if (!entry.starts_with(kVariablePrefix) || eq == std::string_view::npos) {
       continue;
     }
-    const std::string key(entry.substr(kPrefix.size(), eq - kPrefix.size()));
-    const std::string target = Trim(entry.substr(eq + 1));
-    if (const int n = ComNumber(key); n != 0 && IsTarget(target)) {
-      found.insert_or_assign(n, TDeviceMapping{key, target});
+    const std::string key(entry.substr(kVariablePrefix.size(), eq - kVariablePrefix.size()));
+    const int n = ComNumber(key);
+    if (n == 0 || eq + 1 == entry.size()) {
+      continue;  // not a name a port takes, or empty, which counts as unset
+    }
+    auto mapped = FromVariable(key, entry.substr(eq + 1));
+    if (auto* mapping = std::get_if<TDeviceMapping>(&mapped)) {
+      byNumber.insert_or_assign(n, std::move(*mapping));
+    } else {
+      byNumber.erase(n);
+      content.problems.push_back(std::get<TDeviceMapProblem>(std::move(mapped)));
     }
   }
-  std::vector<TDeviceMapping> mappings;
-  for (auto& [number, mapping] : found) {
-    mappings.push_back(std::move(mapping));
+  content.mappings.clear();
+  for (auto& [number, mapping] : byNumber) {
+    content.mappings.push_back(std::move(mapping));
   }
-  return mappings;
+  return content;
+}
+
+std::vector<TDeviceMapping> DeviceMappings() {
+  return ReadDeviceMap().mappings;
 }
 
 }  // namespace connector

@@ -1,8 +1,7 @@
 // From the Device setting to a path or a remote port's URL: an absolute path or an
 // rfc2217://host:port URL is used as it is; COMn is looked up in the environment variable
-// VORNIC_DEVICE_COMn, then in $XDG_CONFIG_HOME/vornic/devices (lines "COM1=/dev/ttyUSB0" or
-// "COM1=rfc2217://lab-pi:2000"; blank lines and lines starting with # are skipped), and
-// otherwise means /dev/ttyS{n-1}.
+// VORNIC_DEVICE_COMn, then in the devices file (see device_map.h), and otherwise means
+// /dev/ttyS{n-1}.
 #pragma once
 
 #include <istream>
@@ -10,32 +9,28 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/device_map.h"
+
 namespace connector {
 
-// Throws TConnectorError (BadDevice, BadDeviceMap) for a name or a mapping that is not
-// valid, naming the file and line of a bad mapping.
+// Throws TConnectorError (BadDevice, BadDeviceMap) for a name that is not valid, or for
+// the problem that stands in the way of its mapping, naming the file and line.
 std::string ResolveDeviceName(std::u16string_view device);
 
 // The target that the mapping text `map` (the file's content) gives the upper-case name
-// comName, or empty when no line names it. Every line is checked: throws TConnectorError
-// (BadDeviceMap) naming `path` and the line for one that is not a mapping.
+// comName, or empty when no line names it. Throws TConnectorError (BadDeviceMap) naming
+// `path` and the line when that name's line, or a line whose name cannot be told while no
+// line maps comName, is not a mapping. Lines for other names do not matter.
 std::string FindInDeviceMap(std::istream& map, const std::string& comName, const std::string& path);
 
-// "COM" and digits, as the devices file names a port (upper case, any number).
-bool IsComName(std::string_view name);
-// The name with ASCII letters in upper case: COMn names are taken in any case.
-std::string UpperAscii(std::string name);
-
-struct TDeviceMapping {
-  std::string comName;  // "COM1"
-  std::string target;   // what it stands for
-};
-
 // Every COMn name that a VORNIC_DEVICE_COMn variable or the devices file maps, in number
-// order; a variable wins over the file, as when a port opens. Mappings that are not valid,
-// and names that the Device setting does not take (COM0, COM01, past COM9999), are left
-// out here; opening a port says what is wrong with the file.
+// order; a variable wins over the file, as when a port opens. Names that the Device
+// setting does not take (COM0, COM01, past COM9999) are left out.
 std::vector<TDeviceMapping> DeviceMappings();
+
+// The same, with every problem of the variables and the file (the file's in its order),
+// for lists that show them: the port list, a command that says what the names resolve to.
+TDeviceMapContent ReadDeviceMap();
 
 // The file the mappings are read from: $XDG_CONFIG_HOME/vornic/devices, or
 // $HOME/.config/vornic/devices; empty when neither variable is set.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -158,11 +159,24 @@ std::string AboutTarget(const std::string& target, const TPortRoots& roots) {
   return ec ? "not present" : AdapterOf(roots.sysClassTty + "/" + real.filename().string());
 }
 
-void AddMapped(const std::vector<TDeviceMapping>& mapped, const TPortRoots& roots,
+// The mapped names and the names whose mapping is bad, in number order.
+void AddMapped(const std::vector<TDeviceMapping>& mapped,
+               const std::vector<TDeviceMapProblem>& problems, const TPortRoots& roots,
                std::vector<TPortInfo>* ports) {
+  std::map<int, TPortInfo> byNumber;
   for (const TDeviceMapping& m : mapped) {
-    ports->push_back(
-        {m.comName, m.comName + " = " + m.target + InParentheses(AboutTarget(m.target, roots))});
+    byNumber.try_emplace(ComNumber(m.comName),
+                         TPortInfo{m.comName, m.comName + " = " + m.target +
+                                                  InParentheses(AboutTarget(m.target, roots))});
+  }
+  for (const TDeviceMapProblem& p : problems) {
+    if (const int n = ComNumber(p.comName); n != 0) {
+      byNumber.try_emplace(n, TPortInfo{p.comName, p.comName + ": not usable" +
+                                                       InParentheses(DeviceMapProblemText(p))});
+    }
+  }
+  for (auto& [number, port] : byNumber) {
+    ports->push_back(std::move(port));
   }
 }
 
@@ -219,10 +233,11 @@ void AddRealTtys(const TPortRoots& roots, const std::set<std::string>& covered,
 }  // namespace
 
 std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots,
-                                      const std::vector<TDeviceMapping>& mapped) {
+                                      const std::vector<TDeviceMapping>& mapped,
+                                      const std::vector<TDeviceMapProblem>& problems) {
   std::vector<TPortInfo> ports;
   std::set<std::string> covered;  // tty names that a stable name already stands for
-  AddMapped(mapped, roots, &ports);
+  AddMapped(mapped, problems, roots, &ports);
   AddStable(roots, &ports, &covered);
   AddRealTtys(roots, covered, &ports);
   return ports;

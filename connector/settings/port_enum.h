@@ -28,7 +28,10 @@ struct TPortRoots {
 // (ttyS2 before ttyS10), with their adapter or driver. Virtual ttys (no device behind
 // them) and serial-core ports of unknown type (an 8250 slot with no UART) are skipped, as
 // are ttys whose node is missing from /dev.
+// A name whose mapping is bad (in `problems`, and not mapped otherwise) is listed among the
+// mapped ones as "COM2: not usable (<file>, line 3 ...)".
 std::vector<TPortInfo> EnumeratePorts(const TPortRoots& roots = {},
-                                      const std::vector<TDeviceMapping>& mapped = {});
+                                      const std::vector<TDeviceMapping>& mapped = {},
+                                      const std::vector<TDeviceMapProblem>& problems = {});
 
 }  // namespace connector

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "VORNIC2Lib_TLB/VornicProperties.h"
+#include "settings/device_name.h"
 
 namespace connector {
 

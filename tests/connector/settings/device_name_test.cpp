@@ -58,7 +58,7 @@ TEST_F(DeviceNameTest, BadMappingsAreRefusedWithFileAndLine) {
     const char* content;
     const char* expected;
   } cases[] = {
-      {"COM1=/dev/ttyUSB0\nnonsense\n", "line 2"},
+      {"COM2=/dev/ttyUSB0\nnonsense\n", "line 2"},
       {"COM1=ttyUSB0\n", "neither an absolute path nor rfc2217://host:port"},
       {"COM1=rfc2217://lab-pi\n", "'rfc2217://lab-pi', which is neither"},
       {"PORT1=/dev/ttyUSB0\n", "not a COMn name"},
