@@ -174,9 +174,6 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   template <class T, class Slot>
   HRESULT GetSetting(T TSettings::*member, Slot* out);
 
-  HRESULT InvokeProperty(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result,
-                         UINT* argErr);
-  HRESULT InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* result, UINT* argErr);
   // Raises `event` at every sink; every event has one argument or none.
   void FireEvent(DISPID event, Variant* argument = nullptr);
 

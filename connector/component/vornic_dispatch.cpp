@@ -16,12 +16,27 @@ namespace {
 using TGet = HRESULT (*)(TVornic& control, VARIANT* value);
 using TPut = HRESULT (*)(TVornic& control, const VARIANT& value);
 
+// A method's arguments, first first, already converted to the types its row names.
+constexpr std::size_t kMostArgs = 3;
+using TArgs = std::array<Variant, kMostArgs>;
+using TCall = HRESULT (*)(TVornic& control, TArgs& args, VARIANT* result);
+
 struct TMember {
   const char16_t* name;
   DISPID id;
-  VARTYPE type = VT_EMPTY;  // of a property
-  TGet get = nullptr;       // null for a method
-  TPut put = nullptr;       // null for a method and a read-only property
+  VARTYPE type = VT_EMPTY;                // of a property
+  TGet get = nullptr;                     // null for a method
+  TPut put = nullptr;                     // null for a method and a read-only property
+  TCall call = nullptr;                   // a method's; null for a property
+  std::array<VARTYPE, kMostArgs> args{};  // a method's argument types, VT_EMPTY after the last
+
+  UINT ArgCount() const {
+    UINT n = 0;
+    while (n < kMostArgs && args[n] != VT_EMPTY) {
+      ++n;
+    }
+    return n;
+  }
 };
 
 HRESULT GetInto(VARIANT* v, TVornic& c, HRESULT (TVornic::*get)(LONG*)) {
@@ -48,6 +63,35 @@ HRESULT PutFrom(const VARIANT& v, TVornic& c, HRESULT (TVornic::*put)(VARIANT_BO
   return (c.*put)(v.boolVal);
 }
 
+void SetResult(VARIANT* result, Variant value) {
+  if (result != nullptr) {
+    VariantClear(result);
+    *result = *value.Get();
+    VariantInit(value.Get());  // handed over
+  }
+}
+
+// A method's result, which goes back only when the method succeeded.
+HRESULT LongResult(VARIANT* result, TVornic& c, HRESULT (TVornic::*get)(LONG*)) {
+  LONG value = 0;
+  HRESULT hr = (c.*get)(&value);
+  if (SUCCEEDED(hr)) {
+    SetResult(result, Variant::FromInt(value));
+  }
+  return hr;
+}
+
+HRESULT TextResult(VARIANT* result, BSTR text, HRESULT hr) {
+  BString owned = BString::Attach(text);
+  if (SUCCEEDED(hr)) {
+    Variant v;
+    v.Get()->vt = VT_BSTR;
+    v.Get()->bstrVal = owned.Detach();
+    SetResult(result, std::move(v));
+  }
+  return hr;
+}
+
 namespace M = VornicMethodId;
 
 #define VORNIC_PROPERTY_GET(Name) \
@@ -60,27 +104,109 @@ namespace M = VornicMethodId;
 
 constexpr TMember kProperties[] = {VORNIC_PROPERTIES(VORNIC_SETTING_MEMBER, VORNIC_STATE_MEMBER)};
 
+// The calls of the methods that take no argument, by what they give back.
+template <HRESULT (TVornic::*Method)()>
+HRESULT NoResult(TVornic& c, TArgs&, VARIANT*) {
+  return (c.*Method)();
+}
+template <HRESULT (TVornic::*Get)(LONG*)>
+HRESULT LongOf(TVornic& c, TArgs&, VARIANT* result) {
+  return LongResult(result, c, Get);
+}
+
+LONG Long(const Variant& v) {
+  return v.Get()->lVal;
+}
+
+// Each method with the types of its arguments and the call that takes them converted.
 constexpr TMember kMethods[] = {
-    {u"AboutBox", M::AboutBox},
-    {u"Open", M::Open},
-    {u"Read", M::Read},
-    {u"Write", M::Write},
-    {u"Close", M::Close},
-    {u"StartListen", M::StartListen},
-    {u"StopListen", M::StopListen},
-    {u"ClearBuffers", M::ClearBuffers},
-    {u"GetBytesAvailable", M::GetBytesAvailable},
-    {u"Configure", M::Configure},
-    {u"GetErrorText", M::GetErrorText},
-    {u"GetModemStatus", M::GetModemStatus},
-    {u"SetDTR", M::SetDTR},
-    {u"SetRTS", M::SetRTS},
-    {u"SendBreak", M::SendBreak},
-    {u"GetLastErrorCode", M::GetLastErrorCode},
-    {u"EnumPorts", M::EnumPorts},
-    {u"GetReceivedBytes", M::GetReceivedBytes},
-    {u"GetStatusText", M::GetStatusText},
-    {u"GetVersion", M::GetVersion},
+    {.name = u"AboutBox", .id = M::AboutBox, .call = NoResult<&TVornic::AboutBox>},
+    {.name = u"Open", .id = M::Open, .call = NoResult<&TVornic::Open>},
+    {.name = u"Read",
+     .id = M::Read,
+     .call =
+         [](TVornic& c, TArgs& a, VARIANT* r) {
+           BSTR text = nullptr;
+           const HRESULT hr = c.Read(Long(a[0]), Long(a[1]), &text);
+           return TextResult(r, text, hr);
+         },
+     .args = {VT_I4, VT_I4}},
+    {.name = u"Write",
+     .id = M::Write,
+     .call =
+         [](TVornic& c, TArgs& a, VARIANT* r) {
+           LONG written = 0;
+           HRESULT hr = c.Write(Long(a[0]), Long(a[1]), a[2].Get()->bstrVal, &written);
+           if (SUCCEEDED(hr)) {
+             SetResult(r, Variant::FromInt(written));
+           }
+           return hr;
+         },
+     .args = {VT_I4, VT_I4, VT_BSTR}},
+    {.name = u"Close", .id = M::Close, .call = NoResult<&TVornic::Close>},
+    {.name = u"StartListen", .id = M::StartListen, .call = NoResult<&TVornic::StartListen>},
+    {.name = u"StopListen", .id = M::StopListen, .call = NoResult<&TVornic::StopListen>},
+    {.name = u"ClearBuffers", .id = M::ClearBuffers, .call = NoResult<&TVornic::ClearBuffers>},
+    {.name = u"GetBytesAvailable",
+     .id = M::GetBytesAvailable,
+     .call = LongOf<&TVornic::GetBytesAvailable>},
+    {.name = u"Configure", .id = M::Configure, .call = NoResult<&TVornic::Configure>},
+    {.name = u"GetErrorText",
+     .id = M::GetErrorText,
+     .call =
+         [](TVornic& c, TArgs& a, VARIANT* r) {
+           BSTR text = nullptr;
+           const HRESULT hr = c.GetErrorText(Long(a[0]), &text);
+           return TextResult(r, text, hr);
+         },
+     .args = {VT_I4}},
+    {.name = u"GetModemStatus", .id = M::GetModemStatus, .call = LongOf<&TVornic::GetModemStatus>},
+    {.name = u"SetDTR",
+     .id = M::SetDTR,
+     .call = [](TVornic& c, TArgs& a, VARIANT*) { return c.SetDTR(a[0].Get()->boolVal); },
+     .args = {VT_BOOL}},
+    {.name = u"SetRTS",
+     .id = M::SetRTS,
+     .call = [](TVornic& c, TArgs& a, VARIANT*) { return c.SetRTS(a[0].Get()->boolVal); },
+     .args = {VT_BOOL}},
+    {.name = u"SendBreak",
+     .id = M::SendBreak,
+     .call = [](TVornic& c, TArgs& a, VARIANT*) { return c.SendBreak(Long(a[0])); },
+     .args = {VT_I4}},
+    {.name = u"GetLastErrorCode",
+     .id = M::GetLastErrorCode,
+     .call = LongOf<&TVornic::GetLastErrorCode>},
+    {.name = u"EnumPorts",
+     .id = M::EnumPorts,
+     .call =
+         [](TVornic& c, TArgs&, VARIANT* r) {
+           Variant ports;
+           HRESULT hr = c.EnumPorts(ports.Receive());
+           if (SUCCEEDED(hr)) {
+             SetResult(r, std::move(ports));
+           }
+           return hr;
+         }},
+    {.name = u"GetReceivedBytes",
+     .id = M::GetReceivedBytes,
+     .call = LongOf<&TVornic::GetReceivedBytes>},
+    {.name = u"GetStatusText",
+     .id = M::GetStatusText,
+     .call =
+         [](TVornic& c, TArgs& a, VARIANT* r) {
+           BSTR text = nullptr;
+           const HRESULT hr = c.GetStatusText(Long(a[0]), &text);
+           return TextResult(r, text, hr);
+         },
+     .args = {VT_I4}},
+    {.name = u"GetVersion",
+     .id = M::GetVersion,
+     .call =
+         [](TVornic& c, TArgs&, VARIANT* r) {
+           BSTR text = nullptr;
+           const HRESULT hr = c.GetVersion(&text);
+           return TextResult(r, text, hr);
+         }},
 };
 
 #undef VORNIC_PROPERTY_GET
@@ -129,12 +255,52 @@ HRESULT Arg(DISPPARAMS* params, UINT index, VARTYPE vt, Variant* out, UINT* argE
   return hr;
 }
 
-void SetResult(VARIANT* result, Variant value) {
-  if (result != nullptr) {
-    VariantClear(result);
-    *result = *value.Get();
-    VariantInit(value.Get());  // handed over
+// A property read or written, once Invoke has found it.
+HRESULT InvokeProperty(TVornic& c, const TMember& m, WORD flags, DISPPARAMS* params,
+                       VARIANT* result, UINT* argErr) {
+  if ((flags & DISPATCH_PROPERTYGET) != 0 && params->cArgs == 0) {
+    Variant value;
+    HRESULT hr = m.get(c, value.Receive());
+    if (SUCCEEDED(hr)) {
+      SetResult(result, std::move(value));
+    }
+    return hr;
   }
+  if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0 || m.put == nullptr) {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  if (params->cArgs != 1) {
+    return DISP_E_BADPARAMCOUNT;
+  }
+  if (params->cNamedArgs > 1 ||
+      (params->cNamedArgs == 1 && (params->rgdispidNamedArgs == nullptr ||
+                                   params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))) {
+    return DISP_E_PARAMNOTFOUND;
+  }
+  Variant value;
+  if (HRESULT hr = Arg(params, 0, m.type, &value, argErr); FAILED(hr)) {
+    return hr;
+  }
+  return m.put(c, *value.Get());
+}
+
+// A method called with its arguments converted to the types of its row.
+HRESULT InvokeMethod(TVornic& c, const TMember& m, DISPPARAMS* params, VARIANT* result,
+                     UINT* argErr) {
+  if (params->cNamedArgs != 0) {
+    return DISP_E_PARAMNOTFOUND;
+  }
+  const UINT count = m.ArgCount();
+  if (params->cArgs != count) {
+    return DISP_E_BADPARAMCOUNT;
+  }
+  TArgs args;
+  for (UINT i = 0; i < count; ++i) {
+    if (HRESULT hr = Arg(params, i, m.args[i], &args[i], argErr); FAILED(hr)) {
+      return hr;
+    }
+  }
+  return m.call(c, args, result);
 }
 
 }  // namespace
@@ -200,8 +366,8 @@ HRESULT TVornic::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS
   if (m == nullptr) {
     return DISP_E_MEMBERNOTFOUND;
   }
-  HRESULT hr = m->get == nullptr ? InvokeMethod(member, params, result, argErr)
-                                 : InvokeProperty(member, flags, params, result, argErr);
+  HRESULT hr = m->call != nullptr ? InvokeMethod(*this, *m, params, result, argErr)
+                                  : InvokeProperty(*this, *m, flags, params, result, argErr);
   // Dispatch-level failures go back as they are; the member's own become an exception.
   bool dispatchFailure = hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT ||
                          hr == DISP_E_TYPEMISMATCH || hr == DISP_E_PARAMNOTFOUND ||
@@ -223,143 +389,6 @@ HRESULT TVornic::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS
     CopyToBstr(description, &excepInfo->bstrDescription);
   }
   return DISP_E_EXCEPTION;
-}
-
-HRESULT TVornic::InvokeProperty(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                UINT* argErr) {
-  const TMember* m = FindMember(member);
-  if ((flags & DISPATCH_PROPERTYGET) != 0 && params->cArgs == 0) {
-    Variant value;
-    HRESULT hr = m->get(*this, value.Receive());
-    if (SUCCEEDED(hr)) {
-      SetResult(result, std::move(value));
-    }
-    return hr;
-  }
-  if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0 || m->put == nullptr) {
-    return DISP_E_MEMBERNOTFOUND;
-  }
-  if (params->cArgs != 1) {
-    return DISP_E_BADPARAMCOUNT;
-  }
-  if (params->cNamedArgs > 1 ||
-      (params->cNamedArgs == 1 && (params->rgdispidNamedArgs == nullptr ||
-                                   params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))) {
-    return DISP_E_PARAMNOTFOUND;
-  }
-  Variant value;
-  if (HRESULT hr = Arg(params, 0, m->type, &value, argErr); FAILED(hr)) {
-    return hr;
-  }
-  return m->put(*this, *value.Get());
-}
-
-HRESULT TVornic::InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
-  if (params->cNamedArgs != 0) {
-    return DISP_E_PARAMNOTFOUND;
-  }
-  auto expect = [&](UINT n) { return params->cArgs == n ? S_OK : DISP_E_BADPARAMCOUNT; };
-  std::array<Variant, 3> a;
-  auto args = [&](std::initializer_list<VARTYPE> types) {
-    HRESULT hr = expect(static_cast<UINT>(types.size()));
-    UINT i = 0;
-    for (VARTYPE vt : types) {
-      if (SUCCEEDED(hr)) {
-        hr = Arg(params, i, vt, &a[i], argErr);
-      }
-      ++i;
-    }
-    return hr;
-  };
-  auto noResult = [&](HRESULT hr) { return hr; };
-  auto longResult = [&](HRESULT (TVornic::*get)(LONG*)) {
-    LONG value = 0;
-    HRESULT hr = (this->*get)(&value);
-    if (SUCCEEDED(hr)) {
-      SetResult(result, Variant::FromInt(value));
-    }
-    return hr;
-  };
-  auto textResult = [&](BSTR* text, HRESULT hr) {
-    BString owned = BString::Attach(*text);
-    if (SUCCEEDED(hr)) {
-      Variant v;
-      v.Get()->vt = VT_BSTR;
-      v.Get()->bstrVal = owned.Detach();
-      SetResult(result, std::move(v));
-    }
-    return hr;
-  };
-
-  HRESULT hr = S_OK;
-  BSTR text = nullptr;
-  switch (member) {
-    case M::AboutBox:
-      return FAILED(hr = expect(0)) ? hr : noResult(AboutBox());
-    case M::Open:
-      return FAILED(hr = expect(0)) ? hr : noResult(Open());
-    case M::Close:
-      return FAILED(hr = expect(0)) ? hr : noResult(Close());
-    case M::StartListen:
-      return FAILED(hr = expect(0)) ? hr : noResult(StartListen());
-    case M::StopListen:
-      return FAILED(hr = expect(0)) ? hr : noResult(StopListen());
-    case M::ClearBuffers:
-      return FAILED(hr = expect(0)) ? hr : noResult(ClearBuffers());
-    case M::Configure:
-      return FAILED(hr = expect(0)) ? hr : noResult(Configure());
-    case M::GetBytesAvailable:
-      return FAILED(hr = expect(0)) ? hr : longResult(&TVornic::GetBytesAvailable);
-    case M::GetModemStatus:
-      return FAILED(hr = expect(0)) ? hr : longResult(&TVornic::GetModemStatus);
-    case M::GetLastErrorCode:
-      return FAILED(hr = expect(0)) ? hr : longResult(&TVornic::GetLastErrorCode);
-    case M::GetReceivedBytes:
-      return FAILED(hr = expect(0)) ? hr : longResult(&TVornic::GetReceivedBytes);
-    case M::GetVersion:
-      return FAILED(hr = expect(0)) ? hr : textResult(&text, GetVersion(&text));
-    case M::GetErrorText:
-      return FAILED(hr = args({VT_I4})) ? hr
-                                        : textResult(&text, GetErrorText(a[0].Get()->lVal, &text));
-    case M::GetStatusText:
-      return FAILED(hr = args({VT_I4})) ? hr
-                                        : textResult(&text, GetStatusText(a[0].Get()->lVal, &text));
-    case M::SetDTR:
-      return FAILED(hr = args({VT_BOOL})) ? hr : noResult(SetDTR(a[0].Get()->boolVal));
-    case M::SetRTS:
-      return FAILED(hr = args({VT_BOOL})) ? hr : noResult(SetRTS(a[0].Get()->boolVal));
-    case M::SendBreak:
-      return FAILED(hr = args({VT_I4})) ? hr : noResult(SendBreak(a[0].Get()->lVal));
-    case M::Read:
-      if (FAILED(hr = args({VT_I4, VT_I4}))) {
-        return hr;
-      }
-      return textResult(&text, Read(a[0].Get()->lVal, a[1].Get()->lVal, &text));
-    case M::Write: {
-      if (FAILED(hr = args({VT_I4, VT_I4, VT_BSTR}))) {
-        return hr;
-      }
-      LONG written = 0;
-      hr = Write(a[0].Get()->lVal, a[1].Get()->lVal, a[2].Get()->bstrVal, &written);
-      if (SUCCEEDED(hr)) {
-        SetResult(result, Variant::FromInt(written));
-      }
-      return hr;
-    }
-    case M::EnumPorts: {
-      if (FAILED(hr = expect(0))) {
-        return hr;
-      }
-      Variant ports;
-      hr = EnumPorts(ports.Receive());
-      if (SUCCEEDED(hr)) {
-        SetResult(result, std::move(ports));
-      }
-      return hr;
-    }
-    default:
-      return DISP_E_MEMBERNOTFOUND;
-  }
 }
 
 }  // namespace connector
