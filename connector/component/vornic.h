@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "VORNIC2Lib_TLB/IVornic.h"
+#include "VORNIC2Lib_TLB/IVornicHeadless.h"
 #include "com/apartment.h"
 #include "com/connpt.h"
 #include "com/object.h"
@@ -71,7 +72,7 @@ inline constexpr char16_t kVornicSource[] = u"Vornic connector";
 inline constexpr char kVornicName[] = "Vornic connector control";
 
 class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist,
-                                        IConnectionPointContainer, IOleObject> {
+                                        IConnectionPointContainer, IOleObject, IVornicHeadless> {
  public:
   TVornic();
   TVornic(const TVornic&) = delete;
@@ -115,6 +116,13 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   VORNIC_PROPERTIES(VORNIC_DECLARE_SETTING, VORNIC_DECLARE_STATE)
 #undef VORNIC_DECLARE_SETTING
 #undef VORNIC_DECLARE_STATE
+
+  // IVornicHeadless
+  HRESULT ListPorts(BSTR root, VARIANT* devices, VARIANT* labels) override;
+  HRESULT ResolveDevice(BSTR name, BSTR* target, LONG* origin, BSTR* where) override;
+  HRESULT get_Reconnect(VARIANT_BOOL* on) override;
+  HRESULT put_Reconnect(VARIANT_BOOL on) override;
+  HRESULT DecodeEscapes(BSTR text, BSTR* bytes) override;
 
   // IPersistStreamInit
   HRESULT GetClassID(CLSID* clsid) override;

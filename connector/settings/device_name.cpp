@@ -81,14 +81,14 @@ std::string FindInDeviceMap(std::istream& map, const std::string& comName,
   return found.target;
 }
 
-std::string ResolveDeviceName(std::u16string_view device) {
+TResolvedDevice ResolveDevice(std::u16string_view device) {
   if (device.empty()) {
     throw TConnectorError(TErrorKind::BadDevice, 0, "", "");
   }
   CheckDevice(device);
   std::string name = WideToNarrow(device);
   if (name.front() == '/' || IsRemoteUrl(name)) {
-    return name;
+    return {name, TResolvedDevice::AsGiven, {}};
   }
   std::string comName = UpperAscii(name);
   const int n = ComNumber(comName);
@@ -99,14 +99,25 @@ std::string ResolveDeviceName(std::u16string_view device) {
     if (auto* problem = std::get_if<TDeviceMapProblem>(&mapped)) {
       Throw(comName, *problem);
     }
-    return std::get<TDeviceMapping>(mapped).target;
+    return {std::get<TDeviceMapping>(mapped).target, TResolvedDevice::Variable, var};
   }
 
   std::string found;
-  WithDeviceMapFile([&](std::istream& in,
-                        const std::string& path) { found = FindInDeviceMap(in, comName, path); },
-                    [&](const TDeviceMapProblem& problem) { Throw(comName, problem); });
-  return found.empty() ? "/dev/ttyS" + std::to_string(n - 1) : found;
+  std::string foundIn;
+  WithDeviceMapFile(
+      [&](std::istream& in, const std::string& path) {
+        found = FindInDeviceMap(in, comName, path);
+        foundIn = path;
+      },
+      [&](const TDeviceMapProblem& problem) { Throw(comName, problem); });
+  if (!found.empty()) {
+    return {found, TResolvedDevice::MapFile, foundIn};
+  }
+  return {"/dev/ttyS" + std::to_string(n - 1), TResolvedDevice::Default, {}};
+}
+
+std::string ResolveDeviceName(std::u16string_view device) {
+  return ResolveDevice(device).target;
 }
 
 TDeviceMapContent ReadDeviceMap() {

@@ -17,6 +17,15 @@ namespace connector {
 // the problem that stands in the way of its mapping, naming the file and line.
 std::string ResolveDeviceName(std::u16string_view device);
 
+// The same, with where the target came from, for a host that shows it.
+struct TResolvedDevice {
+  enum TOrigin { AsGiven, Variable, MapFile, Default };
+  std::string target;
+  TOrigin origin = AsGiven;
+  std::string where;  // the variable's name or the file's path
+};
+TResolvedDevice ResolveDevice(std::u16string_view device);
+
 // The target that the mapping text `map` (the file's content) gives the upper-case name
 // comName, or empty when no line names it. Throws TConnectorError (BadDeviceMap) naming
 // `path` and the line when that name's line, or a line whose name cannot be told while no

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks every arrow of the layering on the sources' #include lines.
 
-Arrows point down only: app -> ui -> control -> vcl -> com; qt -> vcl; the connector ->
+Arrows point down only: app -> ui -> control -> vcl -> com; qt -> vcl; cli (the command
+line, a host without a display) -> the contract and com, never the connector; the connector ->
 com, and vcl for its dialogs; the contract (control's IDs and IVornic) -> com; the
 connector and the simulator -> posix (owners of system resources). Qt's headers are
 reached from platform/qt only.
@@ -29,6 +30,7 @@ ROOTS = ["platform", "control", "ui", "connector"]
 
 CONTRACT = {
     "control/VORNIC2Lib_TLB/IVornic.h",
+    "control/VORNIC2Lib_TLB/IVornicHeadless.h",
     "control/VORNIC2Lib_TLB/VornicIds.h",
     "control/VORNIC2Lib_TLB/VornicProperties.h",
 }
@@ -63,6 +65,11 @@ ALLOWED = {
     "connector dialogs": CONNECTOR_ALL | {"connector dialogs", "vcl"},
     "ui": {"ui", "control", "contract", "vcl", "com"},
     "app": {"app", "ui", "control", "contract", "vcl", "com", "qt"},
+    # The command line is a host like the window, without a display: what the program may
+    # use but the window and the toolkit, plus the owners of system resources for its own
+    # descriptors. The control it reaches through the contract's interfaces alone, never
+    # the connector's folders.
+    "cli": {"cli", "control", "contract", "vcl", "com", "posix"},
     "sim": {"sim", "posix"},
 }
 
@@ -100,7 +107,7 @@ def layer_of(path):
         return parts[1] if parts[1] in ("com", "vcl", "qt", "posix") else None
     if parts[0] == "connector":
         return connector_layer(parts[1:])
-    return parts[0] if parts[0] in ("control", "ui", "app", "sim") else None
+    return parts[0] if parts[0] in ("control", "ui", "app", "cli", "sim") else None
 
 
 class Tree:
@@ -149,7 +156,7 @@ class Tree:
 
 
 def sources(source_dir):
-    for top in ["platform", "connector", "control", "ui", "app", "sim"]:
+    for top in ["platform", "connector", "control", "ui", "app", "cli", "sim"]:
         for folder, _, files in os.walk(os.path.join(source_dir, top)):
             for name in sorted(files):
                 if name.endswith((".h", ".cpp")):

@@ -2,6 +2,7 @@
 // with every interface, and every named operation on its slot.
 #include <gtest/gtest.h>
 
+#include "VORNIC2Lib_TLB/IVornicHeadless.h"
 #include "com/apartment.h"
 #include "com/classfactory.h"
 #include "com/errorinfo.h"
@@ -30,7 +31,8 @@ TEST_F(VornicContractTest, IsFoundByClassIdAndOffersItsInterfaces) {
                        &IID_IPersist,
                        &IID_IPersistStreamInit,
                        &IID_IConnectionPointContainer,
-                       &IID_IOleObject};
+                       &IID_IOleObject,
+                       &IID_IVornicHeadless};
   for (const IID* iid : iids) {
     ComPtr<IUnknown> p;
     EXPECT_EQ(control_->QueryInterface(*iid, p.ReceiveVoid()), S_OK) << GuidToString(*iid);

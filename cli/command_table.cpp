@@ -1,0 +1,70 @@
+// The command table: which word runs which command.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "command_runner.h"
+#include "commands.h"
+#include "exit_status.h"
+
+namespace cli {
+
+namespace {
+
+struct TCommandEntry {
+  const char* name;
+  const char* synopsis;
+  int (*run)(int argc, char** argv);
+};
+
+constexpr TCommandEntry kCommands[] = {
+    {"ports", "ports [--json]                   the serial ports, as the dialog lists them",
+     RunPorts},
+    {"resolve", "resolve NAME                     what a device name stands for", RunResolve},
+    {"read", "read DEVICE COUNT                read up to COUNT bytes", RunRead},
+    {"write", "write DEVICE TEXT                send TEXT (escapes as \\x0d\\x0a)", RunWrite},
+    {"listen", "listen DEVICE                    one line per frame received", RunListen},
+    {"check", "check DEVICE                     open, report the line's settings, close", RunCheck},
+};
+
+std::string Overview() {
+  std::string text =
+      "usage: vornic COMMAND [ARGUMENT]... [OPTION]...\n"
+      "The Vornic connector control from the command line.\n\nCommands:\n";
+  for (const TCommandEntry& c : kCommands) {
+    text += std::string("  vornic ") + c.synopsis + "\n";
+  }
+  return text +
+         "\nDEVICE is COMn, a path, rfc2217://HOST:PORT, tcp://HOST:PORT or\n"
+         "tcp-listen://[HOST]:PORT. 'vornic COMMAND --help' shows a command's options.\n"
+         "Exit status: 0 success, 1 the device or link failed, 2 a usage error,\n"
+         "130 and 143 a listen ended by SIGINT or SIGTERM.\n";
+}
+
+}  // namespace
+
+int RunVornic(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(Overview().c_str(), stderr);
+    return kExitUsage;
+  }
+  const std::string word = argv[1];
+  if (word == "--help" || word == "-h" || word == "help") {
+    WriteOut(Overview());
+    return kExitOk;
+  }
+  if (word == "--version") {
+    WriteOut("vornic " VORNIC_VERSION "\n");
+    return kExitOk;
+  }
+  for (const TCommandEntry& c : kCommands) {
+    if (word == c.name) {
+      return c.run(argc - 1, argv + 1);
+    }
+  }
+  std::fprintf(stderr, "vornic: unknown command '%s'\n", word.c_str());
+  std::fputs("Try 'vornic --help' for the commands.\n", stderr);
+  return kExitUsage;
+}
+
+}  // namespace cli

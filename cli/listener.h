@@ -1,0 +1,55 @@
+// Listening as `vornic listen` does it: frames to stdout one line each as they come, the
+// control's status and error texts to stderr, until --count or --duration, a signal, or the
+// end of the connection; then the frames still waiting, and a summary on stderr.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control_session.h"
+#include "frame_format.h"
+#include "signal_watch.h"
+
+namespace cli {
+
+struct TListenOptions {
+  TFrameFormat format;
+  std::optional<long> count;       // end after this many frames
+  std::optional<double> duration;  // end after this many seconds
+};
+
+class TListener {
+ public:
+  TListener(const TControlSession& session, const TListenOptions& options)
+      : session_(session), options_(options) {}
+
+  // Opens the configured control, listens and closes; the exit status.
+  int Run(TSignalWatch& signals);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void OnData(const std::string& frame);
+  void OnStatus(const std::vector<LONG>& codes);
+  void OnError(HRESULT code);
+  void OnClose();
+  bool CountReached() const { return options_.count && frames_ >= *options_.count; }
+  // Waits for posted calls, a signal or the end of the duration.
+  void Wait(TSignalWatch& signals);
+  std::string Stamp() const;
+  std::string Summary() const;
+  int Finish();
+
+  const TControlSession& session_;
+  const TListenOptions& options_;
+  Clock::time_point start_ = Clock::now();
+  long frames_ = 0;
+  long long bytes_ = 0;
+  bool ended_ = false;  // the connection ended without Close
+  bool timeUp_ = false;
+  int signal_ = 0;
+};
+
+}  // namespace cli

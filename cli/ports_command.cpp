@@ -1,0 +1,73 @@
+// vornic ports: the ports the configuration dialog lists, in its order.
+#include <string>
+
+#include "com/bstr.h"
+#include "com/text.h"
+#include "command_runner.h"
+#include "commands.h"
+#include "control_session.h"
+#include "exit_status.h"
+#include "json_text.h"
+#include "safearray_texts.h"
+
+namespace cli {
+
+namespace {
+
+// The part of the list a port is in: a mapped COMn name, a stable name of /dev/serial/by-id,
+// or another serial port.
+const char* KindOf(const std::string& device) {
+  if (device.starts_with("COM")) {
+    return "mapped";
+  }
+  return device.find("/serial/by-id/") != std::string::npos ? "stable" : "port";
+}
+
+std::string AsJson(const std::vector<std::string>& devices,
+                   const std::vector<std::string>& labels) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    out += std::string(i == 0 ? "\n" : ",\n") + "  {\"device\": " + JsonString(devices[i]) +
+           ", \"kind\": \"" + KindOf(devices[i]) + "\", \"label\": " + JsonString(labels[i]) + "}";
+  }
+  return out + (devices.empty() ? "]\n" : "\n]\n");
+}
+
+}  // namespace
+
+int RunPorts(int argc, char** argv) {
+  bool json = false;
+  std::string root;
+  const std::vector<TOption> rows = {
+      {"json", TOption::kNone, nullptr, "one JSON array of {device, kind, label}",
+       [&](const char*) { json = true; }},
+      {"root", TOption::kRequired, "DIR", "the system whose /dev and /sys are under DIR",
+       [&](const char* value) { root = value; }},
+  };
+  const TCommandSyntax syntax{"ports", "", 0, 0,
+                              "Lists the serial ports as the configuration dialog does: the "
+                              "mapped COMn names with\ntheir targets, the stable names of "
+                              "/dev/serial/by-id with their adapters, then the\nother serial "
+                              "ports. Each line is DEVICE, a tab, and what the dialog shows."};
+  return RunCommand(syntax, rows, argc, argv, [&](const std::vector<std::string>&) {
+    TControlSession session;
+    Variant devices;
+    Variant labels;
+    const BString rootText(NarrowToWide(root));
+    session.Check(
+        session.Headless()->ListPorts(rootText.Get(), devices.Receive(), labels.Receive()));
+    const std::vector<std::string> paths = TextsOf(*devices.Get());
+    std::vector<std::string> texts = TextsOf(*labels.Get());
+    texts.resize(paths.size());
+    if (json) {
+      WriteOut(AsJson(paths, texts));
+    } else {
+      for (std::size_t i = 0; i < paths.size(); ++i) {
+        WriteOut(paths[i] + "\t" + texts[i] + "\n");
+      }
+    }
+    return kExitOk;
+  });
+}
+
+}  // namespace cli

@@ -1,0 +1,138 @@
+// What the configuration dialog gives a user, for hosts that show no dialog: its port list,
+// the resolution of a device name, and its reconnect switch.
+#include <string>
+#include <vector>
+
+#include "com/safearray.h"
+#include "com/text.h"
+#include "component/vornic.h"
+#include "settings/device_name.h"
+#include "settings/port_enum.h"
+#include "settings/settings.h"
+
+namespace connector {
+
+namespace {
+
+TPortRoots RootsUnder(const std::string& root) {
+  if (root.empty()) {
+    return {};
+  }
+  return {root + "/dev/serial/by-id", root + "/sys/class/tty", root + "/dev"};
+}
+
+// A vector of BSTR holding `texts`, in `out`.
+HRESULT TextArray(const std::vector<std::string>& texts, VARIANT* out) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+  if (array == nullptr) {
+    return E_OUTOFMEMORY;
+  }
+  for (LONG i = 0; i < static_cast<LONG>(texts.size()); ++i) {
+    BString text(NarrowToWide(texts[static_cast<std::size_t>(i)]));
+    if (HRESULT hr = SafeArrayPutElement(array, &i, text.Get()); FAILED(hr)) {
+      SafeArrayDestroy(array);
+      return hr;
+    }
+  }
+  out->vt = VT_ARRAY | VT_BSTR;
+  out->parray = array;
+  return S_OK;
+}
+
+LONG OriginOf(TResolvedDevice::TOrigin origin) {
+  switch (origin) {
+    case TResolvedDevice::Variable:
+      return doVariable;
+    case TResolvedDevice::MapFile:
+      return doMapFile;
+    case TResolvedDevice::Default:
+      return doDefault;
+    case TResolvedDevice::AsGiven:
+      break;
+  }
+  return doAsGiven;
+}
+
+}  // namespace
+
+HRESULT TVornic::ListPorts(BSTR root, VARIANT* devices, VARIANT* labels) {
+  return Guard([&] {
+    if (devices == nullptr || labels == nullptr) {
+      return E_POINTER;
+    }
+    VariantInit(devices);
+    VariantInit(labels);
+    // The same list as the dialog's: mapped names, and names whose mapping is bad.
+    const TDeviceMapContent map = ReadDeviceMap();
+    const std::vector<TPortInfo> ports =
+        EnumeratePorts(RootsUnder(WideToNarrow(BstrView(root))), map.mappings, map.problems);
+    std::vector<std::string> paths;
+    std::vector<std::string> texts;
+    for (const TPortInfo& port : ports) {
+      paths.push_back(port.path);
+      texts.push_back(port.label);
+    }
+    if (HRESULT hr = TextArray(paths, devices); FAILED(hr)) {
+      return hr;
+    }
+    if (HRESULT hr = TextArray(texts, labels); FAILED(hr)) {
+      VariantClear(devices);
+      return hr;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT TVornic::ResolveDevice(BSTR name, BSTR* target, LONG* origin, BSTR* where) {
+  return Guard([&] {
+    if (target == nullptr || origin == nullptr || where == nullptr) {
+      return E_POINTER;
+    }
+    *target = nullptr;
+    *where = nullptr;
+    const TResolvedDevice resolved = connector::ResolveDevice(BstrView(name));
+    *origin = OriginOf(resolved.origin);
+    if (HRESULT hr = CopyToBstr(NarrowToWide(resolved.target), target); FAILED(hr)) {
+      return hr;
+    }
+    if (HRESULT hr = CopyToBstr(NarrowToWide(resolved.where), where); FAILED(hr)) {
+      SysFreeString(*target);
+      *target = nullptr;
+      return hr;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT TVornic::get_Reconnect(VARIANT_BOOL* on) {
+  return Guard([&] {
+    if (on == nullptr) {
+      return E_POINTER;
+    }
+    *on = settings_.reconnect ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  });
+}
+
+HRESULT TVornic::put_Reconnect(VARIANT_BOOL on) {
+  return Guard([&] {
+    if (connection_.IsOpen()) {
+      throw TConnectorError(TErrorKind::SettingWhileOpen, 0, connection_.Subject(), "Reconnect");
+    }
+    // Like the dialog's switch, an instance's own: the stored block does not carry it.
+    settings_.reconnect = on != VARIANT_FALSE;
+    return S_OK;
+  });
+}
+
+HRESULT TVornic::DecodeEscapes(BSTR text, BSTR* bytes) {
+  return Guard([&] {
+    if (bytes == nullptr) {
+      return E_POINTER;
+    }
+    *bytes = nullptr;
+    return CopyToBstr(NarrowToWide(DecodeDelimiter(BstrView(text))), bytes);
+  });
+}
+
+}  // namespace connector
