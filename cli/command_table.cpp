@@ -27,10 +27,11 @@ constexpr TCommandEntry kCommands[] = {
     {"check", "check DEVICE                     open, report the line's settings, close", RunCheck},
 };
 
+constexpr char kUsage[] = "usage: vornic COMMAND [ARGUMENT]... [OPTION]...\n";
+
 std::string Overview() {
   std::string text =
-      "usage: vornic COMMAND [ARGUMENT]... [OPTION]...\n"
-      "The Vornic connector control from the command line.\n\nCommands:\n";
+      std::string(kUsage) + "The Vornic connector control from the command line.\n\nCommands:\n";
   for (const TCommandEntry& c : kCommands) {
     text += std::string("  vornic ") + c.synopsis + "\n";
   }
@@ -62,7 +63,9 @@ int RunVornic(int argc, char** argv) {
       return c.run(argc - 1, argv + 1);
     }
   }
-  std::fprintf(stderr, "vornic: unknown command '%s'\n", word.c_str());
+  std::fprintf(stderr, "vornic: unknown %s '%s'\n", word.starts_with("-") ? "option" : "command",
+               word.c_str());
+  std::fputs(kUsage, stderr);
   std::fputs("Try 'vornic --help' for the commands.\n", stderr);
   return kExitUsage;
 }
