@@ -14,7 +14,9 @@ server: open and close the connection, change its settings in the control's
 configuration dialog, read a number of bytes within a time-out, write a line
 of text, and listen for data, status changes and errors as they arrive.
 
-The package also holds vornic-sim, a simulated instrument on a
+The package also holds vornic, the same control from the command line for
+scripts and terminals (list ports, resolve COM names, read, write, listen
+and check a port), and vornic-sim, a simulated instrument on a
 pseudo-terminal or a TCP port, so that the demo can be tried without
 hardware.]=])
 # Installed where the programs were built to look: their paths are compiled in.

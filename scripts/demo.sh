@@ -8,7 +8,7 @@ root=$PWD
 
 bash scripts/deps.sh demo
 cmake --preset demo >/dev/null
-cmake --build --preset demo --target vornic-demo vornic-sim
+cmake --build --preset demo --target vornic-demo vornic-sim vornic
 
 bin=$root/build/demo/bin
 if [ ! -x "$bin/vornic-demo" ]; then
@@ -29,21 +29,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# COM1 as the control maps it: the environment first, then the user's device file, where
-# the first line for COM1 (in any case) counts.
-com1_mapping() {
-  if [ -n "${VORNIC_DEVICE_COM1:-}" ]; then
-    echo "$VORNIC_DEVICE_COM1"
-    return
-  fi
-  local config=${XDG_CONFIG_HOME:-}
-  [[ $config == /* ]] || config=$HOME/.config
-  local file=$config/vornic/devices
-  [ -r "$file" ] &&
-    sed -n '/^[[:space:]]*[Cc][Oo][Mm]1[[:space:]]*=/{s/^[^=]*=[[:space:]]*//p;q}' "$file"
-}
-
-mapped=$(com1_mapping || true)
+# COM1 as the control resolves it when it opens (vornic asks the control itself): a mapping
+# the user made is used instead of the simulator, and one the control refuses stops here
+# with its text.
+if ! resolved=$("$bin/vornic" resolve COM1); then
+  exit 1
+fi
+mapped=
+if [[ $(sed -n 2p <<<"$resolved") == mapped* ]]; then
+  mapped=$(head -n 1 <<<"$resolved")
+fi
 if [ -n "$mapped" ]; then
   echo "COM1 is mapped to $mapped; using it instead of the simulator."
 else

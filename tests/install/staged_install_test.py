@@ -80,6 +80,7 @@ class StagedInstallTest(unittest.TestCase):
         expected = [
             (f"{LAYOUT['bindir']}/vornic-demo", True),
             (f"{LAYOUT['bindir']}/vornic-sim", True),
+            (f"{LAYOUT['bindir']}/vornic", True),
             (f"{LAYOUT['private_libdir']}/{LAYOUT['connector']}", False),
             (f"{LAYOUT['registry']}/{LAYOUT['connector_entry']}", False),
             (f"{data}/applications/{app}.desktop", False),
@@ -87,6 +88,8 @@ class StagedInstallTest(unittest.TestCase):
             (f"{data}/icons/hicolor/scalable/apps/{app}.svg", False),
             (f"{LAYOUT['mandir']}/man1/vornic-demo.1.gz", False),
             (f"{LAYOUT['mandir']}/man1/vornic-sim.1.gz", False),
+            (f"{LAYOUT['mandir']}/man1/vornic.1.gz", False),
+            (f"{data}/bash-completion/completions/vornic", False),
             (f"{LAYOUT['docdir']}/copyright", False),
             (f"{LAYOUT['docdir']}/changelog.gz", False),
         ]
@@ -102,7 +105,7 @@ class StagedInstallTest(unittest.TestCase):
     def test_programs_find_their_libraries_relative_to_themselves(self):
         """Only $ORIGIN-relative search paths (no build folder, nothing lintian objects to),
         and every library of ours resolves inside the staging folder."""
-        binaries = [f"{LAYOUT['bindir']}/{p}" for p in ("vornic-demo", "vornic-sim")]
+        binaries = [f"{LAYOUT['bindir']}/{p}" for p in ("vornic-demo", "vornic-sim", "vornic")]
         binaries += [f"{LAYOUT['private_libdir']}/{lib}"
                      for lib in LAYOUT["libraries"] + [LAYOUT["connector"]]]
         for binary in binaries:
@@ -125,7 +128,7 @@ class StagedInstallTest(unittest.TestCase):
         run(["desktop-file-validate", f"{data}/applications/{app}.desktop"])
         # No network here: the screenshot's address is checked for its form only.
         run(["appstreamcli", "validate", "--no-net", f"{data}/metainfo/{app}.metainfo.xml"])
-        for page in ("vornic-demo.1.gz", "vornic-sim.1.gz"):
+        for page in ("vornic-demo.1.gz", "vornic-sim.1.gz", "vornic.1.gz"):
             with self.subTest(page=page):
                 # As lintian reads a manual page: every groff warning is a fault.
                 proc = run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
@@ -173,6 +176,31 @@ class StagedInstallTest(unittest.TestCase):
         finally:
             session.stop()
             shutil.rmtree(workdir, ignore_errors=True)
+
+    def test_staged_command_line_creates_the_staged_control(self):
+        """The command line finds its control as the window does, through the staged entry
+        alone, and needs no display for it."""
+        program = self.staged(f"{LAYOUT['bindir']}/vornic")
+        entry = self.staged(f"{LAYOUT['registry']}/{LAYOUT['connector_entry']}")
+        home = tempfile.mkdtemp(prefix="home.", dir=OUT)
+        empty = tempfile.mkdtemp(prefix="data.", dir=OUT)
+        env = {"PATH": os.environ["PATH"], "HOME": home, "XDG_DATA_DIRS": empty,
+               "VORNIC_DEVICE_COM2": "/dev/ttyUSB5"}
+        try:
+            self.assertEqual(run([program, "resolve", "COM2"], env=env).stdout,
+                             "/dev/ttyUSB5\nmapped by the variable VORNIC_DEVICE_COM2\n")
+            os.rename(entry, entry + ".aside")
+            try:
+                proc = subprocess.run([program, "resolve", "COM2"], capture_output=True,
+                                      text=True, env=env, timeout=60)
+            finally:
+                os.rename(entry + ".aside", entry)
+            self.assertEqual(proc.returncode, 1)
+            self.assertIn("not registered", proc.stderr)
+            self.assertNotIn(LAYOUT["build_registry"], proc.stderr)
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+            shutil.rmtree(empty, ignore_errors=True)
 
     def program_env(self, session):
         """Nothing that leads to a control: no registry list, an empty home, and system
