@@ -177,8 +177,10 @@ std::string TargetProblem(const std::string& comName, std::string_view target) {
                           : !target.empty() && target.front() == '/') {
     return {};
   }
+  const std::string mistake = RemoteUrlMistake(target);
   return "maps " + comName + " to " + QuotedPiece(target) +
-         ", which is neither an absolute path nor rfc2217://host:port";
+         ", which is neither an absolute path nor rfc2217://host:port" +
+         (mistake.empty() ? "" : ": " + mistake);
 }
 
 TDeviceMapLookup LookUpInDeviceMap(std::istream& map, const std::string& comName,

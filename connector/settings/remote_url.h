@@ -21,4 +21,13 @@ bool IsRemoteUrl(std::string_view name);
 // The parts of a well-formed URL; nothing for one that is not.
 std::optional<TRemoteUrl> ParseRemoteUrl(std::string_view name);
 
+// True when `name` is written as a URL of some scheme ("scheme://...", or "rfc2217:" without
+// the slashes), well-formed or not: what a device name that is not a path must then be.
+bool LooksLikeUrl(std::string_view name);
+
+// Where a name written as a URL goes wrong, in words that point at the place: "'rfc2271' is
+// not a known scheme: did you mean rfc2217?", "the port 'abc' is not a number", "no port
+// after the host 'lab-pi'". Empty for a well-formed URL and for a name not written as one.
+std::string RemoteUrlMistake(std::string_view name);
+
 }  // namespace connector

@@ -85,9 +85,10 @@ void CheckDevice(std::u16string_view value) {
   if (value.front() == u'/') {
     return;
   }
-  if (std::string name = WideToNarrow(value); IsRemoteUrl(name)) {
+  if (std::string name = WideToNarrow(value); IsRemoteUrl(name) || LooksLikeUrl(name)) {
     if (!ParseRemoteUrl(name)) {
-      Refuse(TErrorKind::BadDevice, value);
+      // Whole (it is bounded), so that the text can point at the mistake in it.
+      throw TConnectorError(TErrorKind::BadDevice, 0, "", name);
     }
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "VORNIC2Lib_TLB/VornicProperties.h"
 #include "settings/device_name.h"
+#include "settings/remote_url.h"
 
 namespace connector {
 
@@ -135,6 +136,18 @@ std::string Refused(const char* setting, const std::string& value, const char* r
   std::string head = value.empty() ? Capital(setting) + " is not valid"
                                    : Capital(setting) + " " + Quoted(value) + " is refused";
   return head + ": " + rule + ".";
+}
+
+// A refused device; one written as a URL is told where it goes wrong.
+std::string DeviceRefused(const std::string& value, const char* rule) {
+  const std::string mistake = RemoteUrlMistake(value);
+  if (mistake.empty()) {
+    return Refused(setting::Device, value, rule);
+  }
+  return Capital(setting::Device) + " " + QuotedPiece(value) + " is refused: " + mistake +
+         (mistake.back() == '?' ? " " : ". ") +
+         "A port on another machine is written rfc2217://host:port, such as "
+         "rfc2217://lab-pi:2000.";
 }
 
 // A delimiter, prefix or postfix whose escapes do not decode; `why` says where.
