@@ -311,6 +311,18 @@ class Listen(CliCase):
         for line in lines:
             self.assertRegex(line, r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\t")
 
+    def test_a_lost_device_ends_it_without_reconnecting(self):
+        proc = self.start("--no-reconnect", "--bytes-per-event", "2")
+        time.sleep(0.3)
+        os.write(self.pty.master, b"ok")
+        self.assertEqual(self.read_lines(proc, 1), ["ok\n"])
+        os.close(self.pty.master)
+        self.pty.master = os.open("/dev/null", os.O_RDONLY)  # for the cleanup to close
+        out, stderr = proc.communicate(timeout=10)
+        self.assertEqual(proc.returncode, 1, stderr)
+        self.assertIn(b"the connection ended", stderr)
+        self.assertIn(self.pty.path.encode(), stderr)
+
     def test_sigint_and_duration(self):
         proc = self.start()
         proc.send_signal(signal.SIGINT)
@@ -321,6 +333,34 @@ class Listen(CliCase):
         self.assertEqual(code, 0, stderr)
         self.assertGreaterEqual(time.monotonic() - start, 0.5)
         self.assertIn("0 frames", stderr)
+
+
+class TcpForms(CliCase):
+    def test_listen_as_a_tcp_server_and_check_as_a_client(self):
+        port = free_port()
+        proc = subprocess.Popen([VORNIC, "listen", f"tcp-listen://127.0.0.1:{port}",
+                                 "--delimiter", "\\r\\n", "--count", "2"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, env=self.env)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        end = time.monotonic() + 10
+        while True:
+            try:
+                client = socket.create_connection(("127.0.0.1", port), timeout=1)
+                break
+            except OSError:
+                self.assertLess(time.monotonic(), end, "the server never listened")
+                time.sleep(0.05)
+        with client:
+            client.sendall(b"one\r\ntwo\r\nthree\r\n")
+            out, stderr = proc.communicate(timeout=10)
+        self.assertEqual((proc.returncode, out), (0, b"one\ntwo\n"), stderr)
+
+        peer = TcpPeer()
+        self.addCleanup(peer.close)
+        code, stdout, stderr = self.vornic("check", f"tcp://127.0.0.1:{peer.port}")
+        self.assertEqual(code, 0, stderr)
+        self.assertTrue(stdout.endswith(f"Host 127.0.0.1, Service {peer.port}\n"), stdout)
 
 
 @unittest.skipUnless(SER2NET, "ser2net is not installed")
