@@ -162,9 +162,9 @@ class CommandTable(CliCase):
                 self.assertRegex(stdout, r"^vornic \d+\.\d+\.\d+\n$")
 
     def test_write_sends_the_escaped_text(self):
-        code, _, stderr = self.vornic("write", self.pty.path, "MEAS?\\r\\n\\x00\\\\")
+        code, _, stderr = self.vornic("write", self.pty.path, "MEAS?\\r\\n\\x00\\xff\\\\\u00e9")
         self.assertEqual(code, 0, stderr)
-        self.assertEqual(self.pty.read_for(0.3), b"MEAS?\r\n\x00\\")
+        self.assertEqual(self.pty.read_for(0.3), b"MEAS?\r\n\x00\xff\\\xc3\xa9")
 
     def test_write_to_a_tcp_peer(self):
         peer = TcpPeer()
@@ -395,6 +395,24 @@ class RemotePort(CliCase):
         self.assertIn("Baud 19200, Data 8, Parity O, Stop 1", stdout)
         self.assertIn(f"Device {self.url}\n", stdout)
 
+    def test_write_and_listen_through_the_server(self):
+        code, _, stderr = self.vornic("write", self.url, "*IDN?\\r\\n")
+        self.assertEqual(code, 0, stderr)
+        self.assertEqual(self.pty.read_for(0.5), b"*IDN?\r\n")
+        stop = threading.Event()
+        sender = threading.Thread(target=self.pty.keep_sending, args=(b"reading\n", stop))
+        sender.start()
+        try:
+            code, stdout, stderr = self.vornic("listen", self.url, "--delimiter", "\\n",
+                                               "--count", "3")
+        finally:
+            stop.set()
+            sender.join()
+        # Whole lines after the first, which may begin within a piece sent before the open.
+        lines = stdout.splitlines()
+        self.assertEqual((code, len(lines), lines[1:]), (0, 3, ["reading"] * 2), stderr)
+        self.assertTrue("reading".endswith(lines[0]), lines[0])
+
     def test_read_through_the_server(self):
         stop = threading.Event()
         sender = threading.Thread(target=self.pty.keep_sending, args=(b"12345", stop))
@@ -404,7 +422,9 @@ class RemotePort(CliCase):
         finally:
             stop.set()
             sender.join()
-        self.assertEqual((code, stdout), (0, "12345"), stderr)
+        # Five bytes in a row of what was sent, wherever the open cut into it.
+        self.assertEqual((code, len(stdout)), (0, 5), stderr)
+        self.assertIn(stdout, "1234512345")
 
 
 if __name__ == "__main__":
