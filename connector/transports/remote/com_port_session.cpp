@@ -1,5 +1,8 @@
 #include "transports/remote/com_port_session.h"
 
+#include <iterator>
+#include <optional>
+
 #include "texts/error.h"
 
 namespace connector {
@@ -9,8 +12,9 @@ using telnet::TTelnetEvent;
 
 namespace {
 
-// The size of the value of each answer whose value the client reads.
-std::size_t ValueSize(std::uint8_t command) {
+// The size of the value of each answer of a fixed size; none for the signature (a text)
+// and for commands the option does not define.
+std::optional<std::size_t> ValueSize(std::uint8_t command) {
   switch (command) {
     case comport::kSetBaudRate:
       return 4;
@@ -18,28 +22,33 @@ std::size_t ValueSize(std::uint8_t command) {
     case comport::kSetParity:
     case comport::kSetStopSize:
     case comport::kSetControl:
+    case comport::kNotifyLineState:
     case comport::kNotifyModemState:
+    case comport::kSetLineStateMask:
+    case comport::kSetModemStateMask:
+    case comport::kPurgeData:
       return 1;
+    case comport::kFlowControlSuspend:
+    case comport::kFlowControlResume:
+      return 0;
     default:
-      return 0;  // not read: signature, line state, flow suspension, masks, purge
+      return std::nullopt;
   }
 }
 
+// Whether the client reads the value of an answer: the settings it confirms and the modem
+// lines. The rest (line state, flow suspension, masks, purge) only have their size checked.
+bool ValueIsRead(std::uint8_t command) {
+  return command <= comport::kSetControl || command == comport::kNotifyModemState;
+}
+
 const char* CommandName(std::uint8_t command) {
-  switch (command) {
-    case comport::kSetBaudRate:
-      return "SET-BAUDRATE";
-    case comport::kSetDataSize:
-      return "SET-DATASIZE";
-    case comport::kSetParity:
-      return "SET-PARITY";
-    case comport::kSetStopSize:
-      return "SET-STOPSIZE";
-    case comport::kSetControl:
-      return "SET-CONTROL";
-    default:
-      return "NOTIFY-MODEMSTATE";
-  }
+  static constexpr const char* kNames[] = {
+      "SIGNATURE",           "SET-BAUDRATE",       "SET-DATASIZE",       "SET-PARITY",
+      "SET-STOPSIZE",        "SET-CONTROL",        "NOTIFY-LINESTATE",   "NOTIFY-MODEMSTATE",
+      "FLOWCONTROL-SUSPEND", "FLOWCONTROL-RESUME", "SET-LINESTATE-MASK", "SET-MODEMSTATE-MASK",
+      "PURGE-DATA"};
+  return command < std::size(kNames) ? kNames[command] : "an unknown command";
 }
 
 std::string Byte(std::uint8_t value) {
@@ -66,27 +75,37 @@ void TComPortSession::Feed(std::string_view raw, TReceived* out) {
   events_.clear();
   parser_.Feed(raw, &out->data, &events_);
   for (const TTelnetEvent& event : events_) {
-    switch (event.kind) {
-      case TTelnetEvent::TKind::Negotiation:
-        options_.Receive(event.code, event.option, &out->reply);
-        if (!options_.Refused().empty()) {
-          throw TConnectorError(TErrorKind::RemoteRefused, 0, subject_, options_.Refused());
-        }
-        break;
-      case TTelnetEvent::TKind::Subnegotiation:
-        if (event.option == telnet::kOptionComPort) {
-          OnSubnegotiation(event, out);
-        }
-        break;
-      case TTelnetEvent::TKind::Command:
-        break;  // NOP, AYT and the like mean nothing to a serial port
-      case TTelnetEvent::TKind::Malformed:
-        Broken("a subnegotiation of option " + std::to_string(event.option) +
-               " was cut short by another command");
-      case TTelnetEvent::TKind::Overlong:
-        Broken("a subnegotiation of option " + std::to_string(event.option) + " ran past " +
-               std::to_string(telnet::kMaxSubnegotiation) + " bytes");
+    try {
+      OnEvent(event, out);
+    } catch (const TConnectorError&) {
+      // What came after the fault is not to be trusted; what came before it is the port's.
+      out->data.resize(event.at);
+      throw;
     }
+  }
+}
+
+void TComPortSession::OnEvent(const TTelnetEvent& event, TReceived* out) {
+  switch (event.kind) {
+    case TTelnetEvent::TKind::Negotiation:
+      options_.Receive(event.code, event.option, &out->reply);
+      if (!options_.Refused().empty()) {
+        throw TConnectorError(TErrorKind::RemoteRefused, 0, subject_, options_.Refused());
+      }
+      break;
+    case TTelnetEvent::TKind::Subnegotiation:
+      if (event.option == telnet::kOptionComPort) {
+        OnSubnegotiation(event, out);
+      }
+      break;
+    case TTelnetEvent::TKind::Command:
+      break;  // NOP, AYT and the like mean nothing to a serial port
+    case TTelnetEvent::TKind::Malformed:
+      Broken("a subnegotiation of option " + std::to_string(event.option) +
+             " was cut short by another command");
+    case TTelnetEvent::TKind::Overlong:
+      Broken("a subnegotiation of option " + std::to_string(event.option) + " ran past " +
+             std::to_string(telnet::kMaxSubnegotiation) + " bytes");
   }
 }
 
@@ -98,13 +117,16 @@ void TComPortSession::OnSubnegotiation(const TTelnetEvent& event, TReceived* out
   const auto command = static_cast<std::uint8_t>(static_cast<std::uint8_t>(event.payload[0]) -
                                                  comport::kServerOffset);
   const std::string_view value = std::string_view(event.payload).substr(1);
-  const std::size_t size = ValueSize(command);
-  if (size == 0) {
+  const std::optional<std::size_t> size = ValueSize(command);
+  if (!size) {
     return;
   }
-  if (value.size() != size) {
+  if (value.size() != *size) {
     Broken(std::string("its ") + CommandName(command) + " carried " + std::to_string(value.size()) +
-           " value bytes instead of " + std::to_string(size));
+           " value bytes instead of " + std::to_string(*size));
+  }
+  if (!ValueIsRead(command)) {
+    return;
   }
   if (command == comport::kNotifyModemState) {
     out->lines.push_back(comport::ModemLinesOf(static_cast<std::uint8_t>(value[0])));

@@ -36,7 +36,8 @@ class TComPortSession {
   // Takes bytes from the server, in pieces of any size, and appends what they held to *out.
   // Throws TConnectorError when the server refuses or withdraws what is required
   // (RemoteRefused), breaks the protocol (RemoteProtocol), or confirms a setting other than
-  // the one asked for while confirmations are compared (RemoteMismatch).
+  // the one asked for while confirmations are compared (RemoteMismatch); *out then holds
+  // what came before the fault, and nothing after it.
   void Feed(std::string_view raw, TReceived* out);
 
   // Binary transmission both ways and the COM port option are agreed.
@@ -55,6 +56,7 @@ class TComPortSession {
   void StopComparing() { comparing_ = false; }
 
  private:
+  void OnEvent(const telnet::TTelnetEvent& event, TReceived* out);
   void OnSubnegotiation(const telnet::TTelnetEvent& event, TReceived* out);
   void OnAnswer(std::uint8_t command, std::string_view value);
   void Ask(std::string* out, std::uint8_t command, std::uint32_t value, std::string bytes);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "com/text.h"
 #include "link/poll_timeout.h"
@@ -73,7 +74,7 @@ bool TRemoteSerialTransport::Step() {
   std::string raw(kChunk, '\0');
   // A bounded number of reads per step, so that a server that never stops sending still
   // lets the deadline be seen.
-  for (int reads = 0; reads < 16 && early_.size() < kEarlyLimit; ++reads) {
+  for (int reads = 0; reads < 16 && EarlyHeld() < kEarlyLimit; ++reads) {
     ssize_t n = io_.Read(socket_.Get(), raw.data(), raw.size());
     if (n == 0) {
       throw TConnectorError(TErrorKind::PeerClosed, 0, subject_);
@@ -96,7 +97,7 @@ bool TRemoteSerialTransport::Step() {
   const bool late = Clock::now() >= deadline_;
   if (stage_ == TStage::Agreeing) {
     if (!session_->Agreed()) {
-      if (late || early_.size() >= kEarlyLimit) {
+      if (late || EarlyHeld() >= kEarlyLimit) {
         throw TConnectorError(TErrorKind::RemoteNoAnswer, 0, subject_, session_->Missing());
       }
       return false;
@@ -106,7 +107,7 @@ bool TRemoteSerialTransport::Step() {
   }
   // Some servers never answer some requests: when the time is up, what was confirmed was
   // checked and the rest is taken as asked.
-  if (!session_->LineConfirmed() && !late && early_.size() < kEarlyLimit) {
+  if (!session_->LineConfirmed() && !late && EarlyHeld() < kEarlyLimit) {
     return false;
   }
   session_->StopComparing();
@@ -118,25 +119,48 @@ std::string_view TRemoteSerialTransport::Take(std::string_view raw) {
   received_.data.clear();
   received_.reply.clear();
   received_.lines.clear();
-  session_->Feed(raw, &received_);
+  std::optional<TConnectorError> fault;
+  try {
+    session_->Feed(raw, &received_);
+  } catch (const TConnectorError& e) {
+    fault = e;  // the lines told before it still count
+  }
+  ReportLines(received_.lines);
+  if (fault) {
+    throw *fault;
+  }
   if (!received_.reply.empty()) {
     Owe(received_.reply);
   }
-  ReportLines(received_.lines);
   return received_.data;
 }
 
 void TRemoteSerialTransport::ReportLines(const std::vector<int>& lines) {
+  std::vector<LONG> codes;
   for (int now : lines) {
     const int before = lines_.exchange(now);
-    // What the server tells during the handshake is where the lines start, as a local
-    // port's are read when it opens; a first state told only later counts from all off.
-    if (stage_ == TStage::Up) {
-      if (std::vector<LONG> codes = LineChanges(std::max(before, 0), now); !codes.empty()) {
-        events_.OnLineStatus(std::move(codes));
-      }
+    // The first state the server tells during the handshake is where the lines start, as
+    // a local port's are read when it opens; a first state told only later counts from all
+    // off. Every later one is a change, also during the handshake.
+    if (before < 0 && stage_ != TStage::Up) {
+      continue;
     }
+    std::vector<LONG> changed = LineChanges(std::max(before, 0), now);
+    codes.insert(codes.end(), changed.begin(), changed.end());
   }
+  if (codes.empty()) {
+    return;
+  }
+  // Changes before the link is up are told once it is, with its first read.
+  if (stage_ != TStage::Up || !earlyLines_.empty()) {
+    earlyLines_.insert(earlyLines_.end(), codes.begin(), codes.end());
+  } else {
+    events_.OnLineStatus(std::move(codes));
+  }
+}
+
+std::size_t TRemoteSerialTransport::EarlyHeld() const {
+  return early_.size() + earlyLines_.size() * sizeof(LONG);
 }
 
 void TRemoteSerialTransport::Fail() {
@@ -144,6 +168,8 @@ void TRemoteSerialTransport::Fail() {
   socket_.Reset();
   session_.reset();
   early_.clear();
+  earlyLines_.clear();
+  fault_.reset();
   owed_.clear();
   lines_ = -1;
   stage_ = TStage::Down;
@@ -152,11 +178,17 @@ void TRemoteSerialTransport::Fail() {
 // ---- the I/O thread ---------------------------------------------------------------------
 
 TReadResult TRemoteSerialTransport::Read(char* into, std::size_t size, short revents) {
+  if (!earlyLines_.empty()) {
+    events_.OnLineStatus(std::exchange(earlyLines_, {}));
+  }
   if (!early_.empty()) {
     const std::size_t n = std::min(size, early_.size());
     std::copy_n(early_.data(), n, into);
     early_.erase(0, n);
     return {n, std::nullopt};
+  }
+  if (fault_) {
+    return {0, std::exchange(fault_, std::nullopt)};
   }
   TReadResult got = ReadSocket(io_, socket_.Get(), into, size, revents, subject_);
   if (got.bytes == 0) {
@@ -168,7 +200,13 @@ TReadResult TRemoteSerialTransport::Read(char* into, std::size_t size, short rev
     std::copy(data.begin(), data.end(), into);
     return {data.size(), std::nullopt};
   } catch (const TConnectorError& e) {
-    return {0, e};
+    // The data that came before the fault go first; the fault ends the link on the next read.
+    std::copy(received_.data.begin(), received_.data.end(), into);
+    if (received_.data.empty()) {
+      return {0, e};
+    }
+    fault_ = e;
+    return {received_.data.size(), std::nullopt};
   }
 }
 

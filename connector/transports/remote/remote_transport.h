@@ -33,7 +33,9 @@ class TRemoteSerialTransport final : public ITransport {
 
   bool IsUp() const override { return stage_ == TStage::Up; }
   int Fd() const override { return socket_.Get(); }
-  bool HasBufferedInput() const override { return !early_.empty(); }
+  bool HasBufferedInput() const override {
+    return !early_.empty() || !earlyLines_.empty() || fault_.has_value();
+  }
   TReadResult Read(char* into, std::size_t size, short revents) override;
   TConnectorError HangUp(short revents) override;
   void Drop() override;
@@ -76,6 +78,11 @@ class TRemoteSerialTransport final : public ITransport {
   std::unique_ptr<TComPortSession> session_;
   Clock::time_point deadline_{};  // of the handshake
   std::string early_;             // data that came during the handshake
+  std::vector<LONG> earlyLines_;  // line changes told before the link was up, or after those
+  std::size_t EarlyHeld() const;  // what both hold, in bytes
+  // A protocol fault found after data that came before it in the same read: the loss that
+  // the next Read reports, once those data went.
+  std::optional<TConnectorError> fault_;
   TReceived received_;
 
   // What the server is owed and the socket did not take yet, a request or the second half

@@ -43,12 +43,12 @@ void TTelnetParser::InData(std::uint8_t byte, std::string* data,
         state_ = TState::SbOption;
       } else {
         // SE outside a subnegotiation is a command like any other, and ignored as one.
-        events->push_back({TTelnetEvent::TKind::Command, byte, 0, {}});
+        events->push_back({TTelnetEvent::TKind::Command, byte, 0, {}, data->size()});
         state_ = TState::Data;
       }
       return;
     case TState::Verb:
-      events->push_back({TTelnetEvent::TKind::Negotiation, verb_, byte, {}});
+      events->push_back({TTelnetEvent::TKind::Negotiation, verb_, byte, {}, data->size()});
       state_ = TState::Data;
       return;
     default:
@@ -72,7 +72,8 @@ void TTelnetParser::InSubnegotiation(std::uint8_t byte, std::string* data,
       break;
     case TState::SbIac:
       if (byte == kSe) {
-        events->push_back({TTelnetEvent::TKind::Subnegotiation, 0, option_, std::move(payload_)});
+        events->push_back(
+            {TTelnetEvent::TKind::Subnegotiation, 0, option_, std::move(payload_), data->size()});
         payload_.clear();
         state_ = TState::Data;
         return;
@@ -80,7 +81,7 @@ void TTelnetParser::InSubnegotiation(std::uint8_t byte, std::string* data,
       if (byte != kIac) {
         // IAC and a command inside a subnegotiation: the sender lost track. Report the
         // broken subnegotiation and take the command as the start of what follows.
-        events->push_back({TTelnetEvent::TKind::Malformed, 0, option_, {}});
+        events->push_back({TTelnetEvent::TKind::Malformed, 0, option_, {}, data->size()});
         payload_.clear();
         state_ = TState::Iac;
         InData(byte, data, events);
@@ -98,7 +99,7 @@ void TTelnetParser::InSubnegotiation(std::uint8_t byte, std::string* data,
       return;
   }
   if (payload_.size() == kMaxSubnegotiation) {
-    events->push_back({TTelnetEvent::TKind::Overlong, 0, option_, {}});
+    events->push_back({TTelnetEvent::TKind::Overlong, 0, option_, {}, data->size()});
     payload_.clear();
     payload_.shrink_to_fit();
     state_ = TState::SkipSb;

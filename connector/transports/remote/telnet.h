@@ -40,6 +40,7 @@ struct TTelnetEvent {
   std::uint8_t code = 0;
   std::uint8_t option = 0;
   std::string payload;
+  std::size_t at = 0;  // the size of the data when it came: the data before it are [0, at)
 };
 
 class TTelnetParser {

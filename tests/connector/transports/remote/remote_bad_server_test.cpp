@@ -298,5 +298,192 @@ TEST(RemoteBadServerTest, AProtocolFaultAfterOpenIsALossThatSaysWhatHappened) {
   }
 }
 
+// A subnegotiation of `option` whose payload is `size` bytes long.
+std::string Subnegotiation(int option, std::size_t size) {
+  std::string out;
+  telnet::AppendSubnegotiation(&out, static_cast<std::uint8_t>(option),
+                               Bytes({100}) + std::string(size - 1, 's'));
+  return out;
+}
+
+// A server that sets the port up, waits for the client's "go" and then sends `bytes` in one
+// piece.
+TScriptedServer::TScript AfterOpen(std::string bytes) {
+  return [bytes = std::move(bytes)](TScriptedServer& s) {
+    s.Send(kAgree);
+    s.ReadUntil(kLastRequest);
+    s.Send(kConfirm19200);
+    s.ReadUntil("go");
+    s.Send(bytes);
+  };
+}
+
+TEST(RemoteBadServerTest, WhatCameBeforeAProtocolFaultIsDeliveredAndNothingAfterIt) {
+  std::string data;
+  while (data.size() < 2000) {
+    data += "line " + std::to_string(data.size()) + "\n";
+  }
+  const std::size_t over = telnet::kMaxSubnegotiation + 1;
+  const struct {
+    const char* name;
+    std::string fault;
+    const char* text;
+  } cases[] = {
+      {"a subnegotiation one byte over the bound", Subnegotiation(44, over),
+       "a subnegotiation of option 44 ran past 256 bytes"},
+      {"another option's subnegotiation one byte over the bound", Subnegotiation(24, over),
+       "a subnegotiation of option 24 ran past 256 bytes"},
+      {"NOTIFY-MODEMSTATE with two value bytes", ComPortAnswer(7, {0x10, 0x10}),
+       "NOTIFY-MODEMSTATE carried 2 value bytes instead of 1"},
+      {"NOTIFY-MODEMSTATE without a value", ComPortAnswer(7, {}),
+       "NOTIFY-MODEMSTATE carried 0 value bytes instead of 1"},
+      {"SET-BAUDRATE with five value bytes", ComPortAnswer(1, {0, 0, 0, 0x4B, 0}),
+       "SET-BAUDRATE carried 5 value bytes instead of 4"},
+      {"a command inside a subnegotiation", Bytes({255, 250, 44, 107, 255, 241}),
+       "a subnegotiation of option 44 was cut short"},
+      {"the COM port option withdrawn", Bytes({255, 254, 44}), "withdrew"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedServer server(AfterOpen(data + c.fault + "after the fault"));
+    TRecordingEvents events;
+    TConnection connection(events);
+    TSettings settings = RemoteSettings(server.Port(), 3000);
+    settings.reconnect = false;
+    connection.Open(settings);
+    connection.Write(2, 1000, "go");
+    ASSERT_TRUE(events.WaitForClose());
+    EXPECT_EQ(connection.Read(static_cast<LONG>(data.size()) * 2, 0), data);
+    ASSERT_EQ(events.Count(TRecordingEvents::TEvent::Error), 1);
+    for (const TRecordingEvents::TEvent& e : events.Events()) {
+      if (e.kind == TRecordingEvents::TEvent::Error) {
+        EXPECT_NE(e.text.find(c.text), std::string::npos) << e.text;
+      }
+    }
+  }
+}
+
+TEST(RemoteBadServerTest, ASubnegotiationUpToTheBoundIsTakenWithTheDataAroundIt) {
+  const std::string before = "before|";
+  const std::string after = "|after";
+  for (int option : {44, 24}) {
+    SCOPED_TRACE(option);
+    TScriptedServer server(
+        AfterOpen(before + Subnegotiation(option, telnet::kMaxSubnegotiation) + after));
+    TRecordingEvents events;
+    TConnection connection(events);
+    connection.Open(RemoteSettings(server.Port(), 3000));
+    connection.Write(2, 1000, "go");
+    std::string got;
+    const auto deadline = Clock::now() + 5s;
+    while (got.size() < before.size() + after.size() && Clock::now() < deadline) {
+      got += connection.Read(static_cast<LONG>(before.size() + after.size() - got.size()), 500);
+    }
+    EXPECT_EQ(got, before + after);
+    EXPECT_TRUE(connection.IsOpen());
+    EXPECT_EQ(events.Count(TRecordingEvents::TEvent::Error), 0);
+  }
+}
+
+TEST(RemoteBadServerTest, AnAnswerWithTooManyOrTooFewValueBytesIsRefused) {
+  // Every answer of a fixed size, whether the client reads its value or not.
+  const struct {
+    int command;
+    const char* name;
+    std::vector<int> value;
+  } answers[] = {
+      {1, "SET-BAUDRATE", {0, 0, 0x4B, 0}},
+      {2, "SET-DATASIZE", {8}},
+      {3, "SET-PARITY", {1}},
+      {4, "SET-STOPSIZE", {1}},
+      {5, "SET-CONTROL", {1}},
+      {6, "NOTIFY-LINESTATE", {0}},
+      {7, "NOTIFY-MODEMSTATE", {0x10}},
+      {8, "FLOWCONTROL-SUSPEND", {}},
+      {9, "FLOWCONTROL-RESUME", {}},
+      {10, "SET-LINESTATE-MASK", {0}},
+      {11, "SET-MODEMSTATE-MASK", {0xFF}},
+      {12, "PURGE-DATA", {1}},
+  };
+  auto answer = [](int command, const std::vector<int>& value) {
+    std::string payload = Bytes({command + 100});
+    for (int v : value) {
+      payload.push_back(static_cast<char>(v));
+    }
+    std::string out;
+    telnet::AppendSubnegotiation(&out, telnet::kOptionComPort, payload);
+    return out;
+  };
+  std::string rightSizes;
+  for (const auto& a : answers) {
+    rightSizes += answer(a.command, a.value);
+    std::vector<std::vector<int>> wrong{a.value};
+    wrong.back().push_back(0);
+    if (!a.value.empty()) {
+      wrong.emplace_back(a.value.begin(), a.value.end() - 1);
+    }
+    for (const std::vector<int>& value : wrong) {
+      const std::string bad = answer(a.command, value);
+      TScriptedServer server([&](TScriptedServer& s) {
+        s.Send(kAgree);
+        s.ReadUntil(kLastRequest);
+        s.Send(bad + kConfirm19200);
+      });
+      TRecordingEvents events;
+      TConnection connection(events);
+      TConnectorError e = ErrorOf([&] { connection.Open(RemoteSettings(server.Port(), 1000)); });
+      const std::string text = std::string("its ") + a.name + " carried " +
+                               std::to_string(value.size()) + " value bytes instead of " +
+                               std::to_string(a.value.size());
+      EXPECT_EQ(e.Kind(), TErrorKind::RemoteProtocol) << a.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+    }
+  }
+  // The same answers of the right size are taken as they are.
+  TScriptedServer server([&](TScriptedServer& s) {
+    s.Send(kAgree);
+    s.ReadUntil(kLastRequest);
+    s.Send(rightSizes + kConfirm19200);
+  });
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(RemoteSettings(server.Port(), 3000));
+  EXPECT_TRUE(connection.IsOpen());
+}
+
+TEST(RemoteBadServerTest, LineChangesDuringAndRightAfterTheHandshakeAreAllReported) {
+  // The first state the server tells is where CTS starts; each one after it is a change,
+  // from the one in the handshake to a burst that follows the last confirmation at once.
+  constexpr int kBurst = 20000;
+  std::string burst;
+  for (int i = 0; i < kBurst; ++i) {
+    burst += ComPortAnswer(7, {i % 2 == 0 ? 0x00 : 0x10});
+  }
+  TScriptedServer server([&](TScriptedServer& s) {
+    s.Send(kAgree + ComPortAnswer(7, {0x00}) + ComPortAnswer(7, {0x10}));
+    s.ReadUntil(kLastRequest);
+    s.Send(kConfirm19200 + burst);
+  });
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(RemoteSettings(server.Port(), 3000));
+  std::vector<LONG> expected{stOpened, stCtsOn};
+  for (int i = 0; i < kBurst; ++i) {
+    expected.push_back(i % 2 == 0 ? stCtsOff : stCtsOn);
+  }
+  events.WaitFor(
+      [&](const std::vector<TRecordingEvents::TEvent>& all) {
+        std::size_t codes = 0;
+        for (const TRecordingEvents::TEvent& e : all) {
+          codes += e.codes.size();
+        }
+        return codes >= expected.size();
+      },
+      10000ms);
+  const std::vector<LONG> got = events.StatusCodes();
+  EXPECT_TRUE(got == expected) << got.size() << " status codes of " << expected.size();
+  EXPECT_EQ(connection.ModemStatus() & VornicModemLine::CTS, VornicModemLine::CTS);
+}
+
 }  // namespace
 }  // namespace connector
