@@ -180,7 +180,8 @@ bool TSer2net::Start() {
 // ---- TLoopPortServer ----------------------------------------------------------------------
 
 TLoopPortServer::TLoopPortServer()
-    : process_({VORNIC_TEST_PYTHON, VORNIC_TEST_SOURCE_DIR "/servers/rfc2217_loop_server.py"}) {
+    : process_({VORNIC_TEST_PYTHON,
+                VORNIC_TEST_SOURCE_DIR "/transports/remote/servers/rfc2217_loop_server.py"}) {
   std::string first = process_.ReadLine();
   if (first.rfind("port ", 0) != 0) {
     throw std::runtime_error("the loop port server did not start: '" + first + "'");

@@ -52,7 +52,8 @@ class TSer2net {
   std::unique_ptr<TChildProcess> process_;
 };
 
-// tests/connector/servers/rfc2217_loop_server.py. Each time a request of the client changed
+// A remote serial port served by pyserial's port manager over a loopback port, run from
+// servers/rfc2217_loop_server.py beside this file. Each time a request of the client changed
 // the port, it reports the port's settings ("settings baud=19200 data=7 parity=E ...").
 class TLoopPortServer {
  public:
