@@ -118,6 +118,14 @@ LONG Long(const Variant& v) {
   return v.Get()->lVal;
 }
 
+// The text for a code (an error's, a status's).
+template <HRESULT (TVornic::*Get)(LONG, BSTR*)>
+HRESULT TextOfCode(TVornic& c, TArgs& a, VARIANT* result) {
+  BSTR text = nullptr;
+  const HRESULT hr = (c.*Get)(Long(a[0]), &text);
+  return TextResult(result, text, hr);
+}
+
 // Each method with the types of its arguments and the call that takes them converted.
 constexpr TMember kMethods[] = {
     {.name = u"AboutBox", .id = M::AboutBox, .call = NoResult<&TVornic::AboutBox>},
@@ -153,12 +161,7 @@ constexpr TMember kMethods[] = {
     {.name = u"Configure", .id = M::Configure, .call = NoResult<&TVornic::Configure>},
     {.name = u"GetErrorText",
      .id = M::GetErrorText,
-     .call =
-         [](TVornic& c, TArgs& a, VARIANT* r) {
-           BSTR text = nullptr;
-           const HRESULT hr = c.GetErrorText(Long(a[0]), &text);
-           return TextResult(r, text, hr);
-         },
+     .call = TextOfCode<&TVornic::GetErrorText>,
      .args = {VT_I4}},
     {.name = u"GetModemStatus", .id = M::GetModemStatus, .call = LongOf<&TVornic::GetModemStatus>},
     {.name = u"SetDTR",
@@ -192,12 +195,7 @@ constexpr TMember kMethods[] = {
      .call = LongOf<&TVornic::GetReceivedBytes>},
     {.name = u"GetStatusText",
      .id = M::GetStatusText,
-     .call =
-         [](TVornic& c, TArgs& a, VARIANT* r) {
-           BSTR text = nullptr;
-           const HRESULT hr = c.GetStatusText(Long(a[0]), &text);
-           return TextResult(r, text, hr);
-         },
+     .call = TextOfCode<&TVornic::GetStatusText>,
      .args = {VT_I4}},
     {.name = u"GetVersion",
      .id = M::GetVersion,
