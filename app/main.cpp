@@ -4,11 +4,14 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "VornicDemo/VornicDemo.h"
 #include "command_line.h"
 #include "qt/backend_factory.h"
+#include "start_failure.h"
 #include "vcl/application.h"
+#include "vcl/exceptions.h"
 
 int main(int argc, char** argv) {
   // 0. Help and version are shown without a display; nothing else is taken.
@@ -25,8 +28,9 @@ int main(int argc, char** argv) {
     Application->CreateForm(Form1);
   } catch (const std::exception& error) {
     // Nothing has been shown yet: report why the window could not be built, and end.
-    std::fprintf(stderr, "vornic-demo: %s\n", error.what());
-    Application->ShowException(error);
+    const std::string text = StartFailureText(error);
+    std::fprintf(stderr, "vornic-demo: %s\n", text.c_str());
+    Application->ShowException(Exception(text));
     return 1;
   }
   // 3. The message loop, until the window is closed.

@@ -1,5 +1,6 @@
 #include "vcl/form_reader.h"
 
+#include <exception>
 #include <memory>
 #include <set>
 
@@ -91,7 +92,10 @@ class TApplier {
     } catch (const EReadError&) {
       throw;
     } catch (const Exception& e) {
-      Fail(node.Line, "creating " + node.Name + " (" + node.ClassName + "): " + e.Message());
+      // The cause stays reachable (std::rethrow_if_nested) for a caller that explains it.
+      std::throw_with_nested(
+          EReadError(options_.SourceName, node.Line,
+                     "creating " + node.Name + " (" + node.ClassName + "): " + e.Message()));
     }
     Named(*component, node.Name, node.Line);
     Loading(*component);
