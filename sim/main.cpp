@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "capture_reader.h"
 #include "instrument.h"
 #include "options.h"
 #include "pty_endpoint.h"
+#include "replay.h"
 #include "server.h"
 #include "stop_signals.h"
 #include "sys_error.h"
@@ -44,6 +46,11 @@ int PrintToStdout(const std::string& text) {
 }
 
 int Serve(const TSimOptions& options) {
+  // A recording that cannot be read is refused before anything is made.
+  std::vector<TCaptureRecord> records;
+  if (!options.replayPath.empty()) {
+    records = ReadCapture(options.replayPath);
+  }
   // Blocked before anything is made, so that a stop during start-up still cleans up.
   TStopSignals signals;
   std::unique_ptr<IEndpoint> endpoint;
@@ -61,6 +68,9 @@ int Serve(const TSimOptions& options) {
     });
     Announce(pty->SlavePath());
     endpoint = std::move(pty);
+  }
+  if (!options.replayPath.empty()) {
+    return TReplay(*endpoint, signals, std::move(records), {options.speed, options.expect}).Run();
   }
   TInstrument instrument(options.echo);
   TServer server(*endpoint, instrument, signals, {options.intervalMs, options.once});

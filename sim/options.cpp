@@ -58,6 +58,29 @@ std::string ApplyInterval(TParsedCommandLine& result, const std::string& value) 
   return {};
 }
 
+std::string ApplyReplay(TParsedCommandLine& result, const std::string& value) {
+  if (value.empty()) {
+    return "--replay wants the path of a recording";
+  }
+  result.options.replayPath = value;
+  return {};
+}
+
+std::string ApplySpeed(TParsedCommandLine& result, const std::string& value) {
+  if (value == "max") {
+    result.options.speed = 0;
+    return {};
+  }
+  double speed = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), speed);
+  if (ec != std::errc() || end != value.data() + value.size() || !(speed >= 0.001) ||
+      !(speed <= 1000)) {
+    return "--speed wants a factor from 0.001 to 1000 or \"max\", not \"" + value + "\"";
+  }
+  result.options.speed = speed;
+  return {};
+}
+
 // The options in the order the help lists them. A row's short name, or 256 + its index when
 // it has none, is what getopt_long returns for it.
 const TOption kOptions[] = {
@@ -72,6 +95,13 @@ const TOption kOptions[] = {
     {"no-echo", 'n', false,
      [](TParsedCommandLine& result, const std::string&) {
        result.options.echo = false;
+       return std::string();
+     }},
+    {"replay", 'r', true, ApplyReplay},
+    {"speed", 's', true, ApplySpeed},
+    {"expect", 'e', false,
+     [](TParsedCommandLine& result, const std::string&) {
+       result.options.expect = true;
        return std::string();
      }},
     {"help", 'h', false,
@@ -191,6 +221,10 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (optind < argc) {
     return Fail("unknown argument \"" + std::string(argv[optind]) + "\"");
   }
+  if (result.options.replayPath.empty() && (result.options.expect || result.options.speed != 1.0)) {
+    return Fail(std::string(result.options.expect ? "--expect" : "--speed") +
+                " goes with --replay FILE");
+  }
   if (result.options.tcpPort && !result.options.linkPath.empty()) {
     return Fail("--link names a pty, so it does not go with --tcp");
   }
@@ -199,6 +233,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return R"(Usage: vornic-sim [--tcp PORT] [--link PATH] [--interval MS] [--once] [--no-echo]
+       vornic-sim [--tcp PORT] [--link PATH] --replay FILE [--speed X|max] [--expect]
        vornic-sim --help | --version
 )";
 }
@@ -246,6 +281,21 @@ One peer at a time:
                   closed at once
   -o, --once      end when the first peer leaves, instead of waiting for the next
 
+Playing a recording back (a session the connector recorded, see "Record and replay"
+in the README):
+  -r, --replay FILE
+                  be the device of the recording instead of the instrument: once the
+                  first peer is there (on a pty: has opened the slave and set its line
+                  up), send it what the host received, at the recorded times; then wait
+                  for the peer to leave, and end. Modem-line changes in the recording
+                  cannot be carried by a pty or a TCP port: each is told on stderr
+  -s, --speed X   play X times as fast as recorded (0.001 to 1000; default 1), or
+                  "max": as fast as the peer takes it
+  -e, --expect    each chunk the host sent in the recording must come from the peer
+                  before the replay goes on; the first byte that differs ends it with its
+                  offset (counted over all the host sent) and both bytes on stderr, and
+                  exit status 1, as does a peer that leaves before the replay is over
+
   -h, --help      show this and exit;  -V, --version  show the version and exit
 
 A value follows its option as "--tcp 80", "--tcp=80", "-t 80" or "-t80"; short options
@@ -255,6 +305,7 @@ shortened while they stay unambiguous.
 Ending:
   SIGINT, SIGTERM and SIGHUP end it cleanly (exit status 0), as does a peer leaving with
   --once. It removes its link and closes what it opened. Exit status 1 means it could not
-  set up or keep serving (the reason is on stderr), 2 a bad command line.
+  set up or keep serving, or a replay did not go as recorded (the reason is on stderr),
+  2 a bad command line.
 )";
 }

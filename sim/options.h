@@ -16,6 +16,12 @@ struct TSimOptions {
   // End when the first peer leaves instead of waiting for the next one.
   bool once = false;
   bool echo = true;
+  // Play this recording back as the device instead of being the instrument.
+  std::string replayPath;
+  // The replay's speed: 1 as recorded, 2 twice as fast; 0 as fast as the peer takes it.
+  double speed = 1.0;
+  // Each chunk the host sent in the recording must come before the replay goes on.
+  bool expect = false;
 };
 
 struct TParsedCommandLine {

@@ -66,13 +66,19 @@ bool ReadSome(int fd, std::string& text, steady_clock::time_point deadline) {
 
 }  // namespace
 
-TSimProcess::TSimProcess(TStart start) {
+TSimProcess::TSimProcess(TStart start, const std::string& stderrPath) {
   int pipeFds[2];
   Check(::pipe2(pipeFds, O_CLOEXEC) == 0, "pipe2");
   pid_ = ::fork();
   Check(pid_ >= 0, "fork");
   if (pid_ == 0) {
     ::dup2(pipeFds[1], STDOUT_FILENO);
+    if (!stderrPath.empty()) {
+      const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+        ::_exit(125);
+      }
+    }
     ExecSim(start.args, start.asNobody);
   }
   ::close(pipeFds[1]);

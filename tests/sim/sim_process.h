@@ -18,7 +18,8 @@ class TSimProcess {
   };
 
   // Starts the simulator and waits for the first line on its stdout (where it serves).
-  explicit TSimProcess(TStart start);
+  // Its stderr goes to `stderrPath` when one is given, else to the test's own.
+  explicit TSimProcess(TStart start, const std::string& stderrPath = {});
   TSimProcess(const TSimProcess&) = delete;
   TSimProcess& operator=(const TSimProcess&) = delete;
   // Kills it if it still runs.
