@@ -12,11 +12,7 @@
 //  - start-up: from starting the process to the end of the first paint, and the peak
 //    resident memory then, against a plain Qt window with the same 33 widgets (read from
 //    the same window description) in a process of the same program.
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QGroupBox>
@@ -31,19 +27,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "VornicDemo/VornicDemo.h"
+#include "child_process.h"
 #include "figures.h"
 #include "links.h"
 #include "plain_window.h"
 #include "qt/backend_factory.h"
 #include "vcl/application.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,11 +47,6 @@ constexpr std::size_t kFrame = 100;  // the shipped NoOfBytes
 // 16 MiB in whole events: a last partial frame would wait out the quiet time-out (1 s).
 constexpr std::size_t kFloodBytes = (16 << 20) / kFrame * kFrame;
 constexpr std::size_t kPiece = 64 * 1024;
-
-long long NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-      .count();
-}
 
 // ---- the children -----------------------------------------------------------------------
 
@@ -220,101 +209,6 @@ int ChildContent(std::size_t events) {
 }
 
 // ---- the parent -------------------------------------------------------------------------
-
-// A runtime folder of the run's own for the children, whose Qt would otherwise complain
-// on every start that there is none.
-const std::string& RuntimeDir() {
-  static const std::string dir = [] {
-    char name[] = "/tmp/vornic-bench-XXXXXX";
-    const char* made = ::mkdtemp(name);
-    if (made == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    std::atexit([] { ::rmdir(RuntimeDir().c_str()); });
-    return std::string(made);
-  }();
-  return dir;
-}
-
-// A child process of this program with its stdout on a pipe.
-class TChild {
- public:
-  TChild(const char* mode, const std::vector<std::string>& extraEnvironment,
-         const std::vector<std::string>& arguments = {}) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-      throw std::runtime_error("pipe failed");
-    }
-    TFd readEnd(pipeFds[0]);
-    TFd writeEnd(pipeFds[1]);
-    std::vector<std::string> env = extraEnvironment;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
-          std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) {
-        env.emplace_back(*e);
-      }
-    }
-    env.emplace_back("QT_QPA_PLATFORM=offscreen");
-    env.emplace_back("XDG_RUNTIME_DIR=" + RuntimeDir());
-    std::vector<std::string> args{"/proc/self/exe", mode};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    for (std::string& a : args) {
-      argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    for (std::string& e : env) {
-      envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
-    started_ = NowNs();
-    const int err =
-        posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) {
-      throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(err));
-    }
-    writeEnd.Reset();
-    out_ = ::fdopen(readEnd.Release(), "r");
-  }
-  TChild(const TChild&) = delete;
-  TChild& operator=(const TChild&) = delete;
-  ~TChild() {
-    if (out_ != nullptr) {
-      std::fclose(out_);
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-
-  long long Started() const { return started_; }
-
-  // The next line the child says, split into words; the first word must be `expected`.
-  std::vector<std::string> Expect(const char* expected) {
-    char line[512];
-    if (std::fgets(line, sizeof line, out_) == nullptr) {
-      throw std::runtime_error(std::string("the child ended before \"") + expected + "\"");
-    }
-    std::istringstream words(line);
-    std::vector<std::string> said;
-    for (std::string w; words >> w;) {
-      said.push_back(w);
-    }
-    if (said.empty() || said[0] != expected) {
-      throw std::runtime_error(std::string("the child said: ") + line);
-    }
-    return said;
-  }
-
- private:
-  pid_t pid_ = -1;
-  long long started_ = 0;
-  FILE* out_ = nullptr;
-};
 
 struct TFloodRun {
   double seconds = 0;
