@@ -22,6 +22,10 @@ void TFormWindow::reject() {
   }
 }
 
+bool TFormWindow::event(QEvent* event) {
+  return pacer_.Holds(event) || QDialog::event(event);
+}
+
 void TFormWindow::closeEvent(QCloseEvent* event) {
   // vcl decides whether and how the form closes.
   event->ignore();

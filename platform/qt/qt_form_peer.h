@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <memory>
 
+#include "qt/frame_pacer.h"
 #include "qt/qt_peer.h"
 
 class TQtFormPeer;
@@ -15,10 +16,11 @@ class TFormWindow final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFormWindow(TQtFormPeer* peer) : peer_(peer) {}
+  explicit TFormWindow(TQtFormPeer* peer) : peer_(peer), pacer_(this) {}
   void Detach() { peer_ = nullptr; }
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -28,6 +30,7 @@ class TFormWindow final : public QDialog {
 
  private:
   TQtFormPeer* peer_;
+  TFramePacer pacer_;
 };
 
 class TQtFormPeer final : public TQtPeer<IFormPeer, TFormWindow> {
