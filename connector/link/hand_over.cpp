@@ -1,6 +1,9 @@
 #include "link/hand_over.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "texts/status.h"
 
 namespace connector {
 
@@ -9,6 +12,24 @@ namespace {
 // What a buffer may keep once the owner has caught up; more was needed only for a flood.
 constexpr std::size_t kKeptBytes = 256 * 1024;
 constexpr std::size_t kKeptEntries = 4096;
+
+bool IsLineChange(LONG code) {
+  return code >= stCtsOn && code <= stDcdOff;
+}
+
+// Two codes of the same line (on and off of one line are neighbours, on first).
+bool SameLine(LONG a, LONG b) {
+  return (a - stCtsOn) / 2 == (b - stCtsOn) / 2;
+}
+
+bool OnlyLineChanges(const std::vector<LONG>& codes) {
+  return !codes.empty() && std::all_of(codes.begin(), codes.end(), IsLineChange);
+}
+
+template <class T>
+std::size_t CapacityOf(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
 
 template <class T>
 void Shrink(std::vector<T>& v, std::size_t kept) {
@@ -54,8 +75,32 @@ bool THandOver::PushData(std::string_view frame) {
 
 bool THandOver::PushStatus(std::vector<LONG> codes) {
   const auto lock = LockForPush();
+  if (waiting_.statuses.size() >= limits_.statuses && MergeLineStatusLocked(codes)) {
+    return false;  // the owner was told of the event merged into
+  }
   waiting_.statuses.push_back(std::move(codes));
-  return PushLocked({TKind::Status, 0});
+  return PushLocked({TKind::Status, 1});
+}
+
+bool THandOver::MergeLineStatusLocked(const std::vector<LONG>& codes) {
+  if (waiting_.entries.empty() || waiting_.entries.back().kind != TKind::Status) {
+    return false;
+  }
+  std::vector<LONG>& last = waiting_.statuses.back();
+  if (!OnlyLineChanges(codes) || !OnlyLineChanges(last)) {
+    return false;
+  }
+  for (LONG code : codes) {
+    auto same =
+        std::find_if(last.begin(), last.end(), [code](LONG c) { return SameLine(c, code); });
+    if (same != last.end()) {
+      *same = code;
+    } else {
+      last.push_back(code);
+    }
+  }
+  ++waiting_.entries.back().size;
+  return true;
 }
 
 bool THandOver::PushError(LONG code, std::string text) {
@@ -145,6 +190,7 @@ bool THandOver::Next(TEvent* event) {
       break;
     case TKind::Status:
       event->codes = &taken_.statuses[taken_.status++];
+      event->changes = entry.size;
       break;
     case TKind::Error: {
       const auto& [code, text] = taken_.errors[taken_.error++];
@@ -178,6 +224,16 @@ bool THandOver::Idle() {
     Shrink(q->errors, kKeptEntries);
   }
   return true;
+}
+
+std::size_t THandOver::CapacityBytes() {
+  std::lock_guard lock(mutex_);
+  std::size_t bytes = 0;
+  for (const TQueue* q : {&waiting_, &taken_}) {
+    bytes += q->bytes.capacity() + CapacityOf(q->entries) + CapacityOf(q->statuses) +
+             CapacityOf(q->errors);
+  }
+  return bytes;
 }
 
 bool THandOver::Rearm() {

@@ -6,6 +6,12 @@
 // reading resumes. Nothing is dropped, and no more waits than the bound plus what one read
 // brought.
 //
+// Status events cannot be held back at their source (a line's changes come whenever the
+// device makes them), so they have a bound of their own: once that many wait, a change of
+// the modem lines (CTS, DSR, RI, DCD) pushed right after another such change is merged into
+// it. The merged event says each line's state as it is now, and how many changes it stands
+// for; no other status is merged, and their order is kept.
+//
 // The frames' bytes are kept end to end in one buffer, so a frame costs no allocation of
 // its own; the owner takes everything that waits at once and reads it in place while the
 // connection fills a second buffer, and the two change places again. Memory a flood needed
@@ -34,6 +40,7 @@ class THandOver {
   struct TLimits {
     std::size_t bytes = 1 << 20;
     std::size_t frames = 1 << 14;
+    std::size_t statuses = 4096;
   };
 
   enum class TKind : std::uint8_t { Data, Status, Error, Close };
@@ -43,6 +50,7 @@ class THandOver {
     TKind kind = TKind::Close;
     std::string_view data;                     // Data
     const std::vector<LONG>* codes = nullptr;  // Status
+    std::size_t changes = 1;                   // Status: the pushes merged into it
     LONG code = 0;                             // Error
     std::string_view text;                     // Error
   };
@@ -81,6 +89,10 @@ class THandOver {
   // as after Idle, so that an owner held in a nested loop hears of it.
   bool Rearm();
 
+  // What the hand-over's buffers hold room for, in bytes; for the owner thread, between
+  // deliveries.
+  std::size_t CapacityBytes();
+
   // Frames and their bytes pushed and not yet taken by the owner.
   std::size_t WaitingFrames() const { return frames_.load(); }
   std::size_t WaitingBytes() const { return bytes_.load(); }
@@ -88,7 +100,7 @@ class THandOver {
  private:
   struct TEntry {
     TKind kind;
-    std::uint32_t size;  // Data: its bytes
+    std::uint32_t size;  // Data: its bytes; Status: the pushes merged into it
   };
   // Events end to end: the bytes of the frames, the codes and texts of the others.
   struct TQueue {
@@ -109,6 +121,9 @@ class THandOver {
   // The lock for one push: none while Hold has it.
   std::unique_lock<std::mutex> LockForPush();
   bool PushLocked(TEntry entry);
+  // Over the status bound: merges `codes` into the last event waiting when both are changes
+  // of modem lines only; false when they are not.
+  bool MergeLineStatusLocked(const std::vector<LONG>& codes);
   // With the lock held: false while events wait, which the owner must come back for;
   // otherwise the next push tells the owner again.
   bool RearmLocked();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -172,6 +173,87 @@ TEST(HandOverTest, AProducerThreadKeepsToTheBoundAndNothingIsLost) {
   EXPECT_EQ(received, expected);
   // The bound, plus the one frame pushed after the last look.
   EXPECT_LE(mostWaiting.load(), limits.bytes + 6);
+}
+
+// A line's changes cannot be held back at their source: with the owner stalled, a flood of
+// them keeps to the status bound in memory. The owner then sees, after the events pushed
+// below the bound one by one, one event with every line's state as it is now and how many
+// changes it stands for; nothing else is merged, and the order holds.
+TEST(HandOverTest, LineChangesBeyondTheStatusBoundAreMergedNotQueued) {
+  THandOver::TLimits limits;
+  limits.statuses = 100;
+  THandOver handOver(limits);
+  const std::size_t idle = handOver.CapacityBytes();
+  constexpr int kChanges = 1'000'000;
+  for (int i = 0; i < kChanges; ++i) {
+    handOver.PushStatus({i % 2 == 0 ? stCtsOn : stCtsOff});
+    if (i % 1000 == 0) {
+      handOver.PushStatus({stDsrOn, stRingOff});
+    }
+  }
+  handOver.PushStatus({stLinkLost});
+  handOver.PushStatus({stDcdOn});
+  handOver.PushStatus({stDcdOff});
+  // A million events one by one would take tens of megabytes.
+  EXPECT_LT(handOver.CapacityBytes() - idle, 64u * 1024);
+
+  std::vector<std::vector<LONG>> codes;
+  std::vector<std::size_t> changes;
+  THandOver::TEvent e;
+  while (handOver.Next(&e)) {
+    ASSERT_EQ(e.kind, TKind::Status);
+    codes.push_back(*e.codes);
+    changes.push_back(e.changes);
+  }
+  // The hundredth event, the last below the bound, takes every line change after it.
+  ASSERT_EQ(codes.size(), 100u + 1 + 1);
+  EXPECT_EQ(codes[0], std::vector<LONG>{stCtsOn});
+  EXPECT_EQ(codes[1], (std::vector<LONG>{stDsrOn, stRingOff}));
+  EXPECT_EQ(codes[2], std::vector<LONG>{stCtsOff});
+  EXPECT_EQ(std::count(changes.begin(), changes.begin() + 99, 1u), 99) << "below the bound";
+  EXPECT_EQ(changes[99], kChanges + kChanges / 1000 - 99) << "every push is counted";
+  EXPECT_EQ(codes[99], (std::vector<LONG>{stCtsOff, stDsrOn, stRingOff}))
+      << "the lines' states after the last change";
+  EXPECT_EQ(codes[100], std::vector<LONG>{stLinkLost}) << "another status is never merged";
+  EXPECT_EQ(codes[101], std::vector<LONG>{stDcdOff}) << "changes after it merge among themselves";
+  EXPECT_EQ(changes[100], 1u);
+  EXPECT_EQ(changes[101], 2u);
+}
+
+// Below the bound every change is its own event, as the owner that keeps up sees them.
+TEST(HandOverTest, LineChangesBelowTheStatusBoundAreEachDelivered) {
+  THandOver handOver;
+  std::size_t events = 0;
+  THandOver::TEvent e;
+  for (int round = 0; round < 50; ++round) {
+    for (int i = 0; i < 1000; ++i) {
+      handOver.PushStatus({i % 2 == 0 ? stCtsOn : stCtsOff});
+    }
+    while (handOver.Next(&e)) {
+      EXPECT_EQ(e.changes, 1u);
+      ++events;
+    }
+    handOver.Idle();
+  }
+  EXPECT_EQ(events, 50'000u);
+}
+
+// Once the owner has caught up, what a flood needed goes back.
+TEST(HandOverTest, TheMemoryOfAFloodGoesBackOnceTheOwnerCatchesUp) {
+  THandOver handOver({64 << 20, 1 << 20});
+  const std::string frame(1000, 'x');
+  for (int i = 0; i < 16 * 1024; ++i) {
+    handOver.PushData(frame);
+    if (i % 16 == 0) {
+      handOver.PushStatus({stRxOverflow});
+    }
+  }
+  EXPECT_GT(handOver.CapacityBytes(), 8u << 20);
+  THandOver::TEvent e;
+  while (handOver.Next(&e)) {
+  }
+  EXPECT_TRUE(handOver.Idle());
+  EXPECT_LT(handOver.CapacityBytes(), 1u << 20);
 }
 
 }  // namespace
