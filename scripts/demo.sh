@@ -2,13 +2,30 @@
 # Installs what is missing, builds, and runs the demo window talking to the simulated
 # instrument (or to the port the user mapped COM1 to). Without a display it runs the window
 # under Xvfb, saves a screenshot and says where.
+#   scripts/demo.sh --build-only   builds and stops; `cmake --install build/demo` then installs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+build_only=false
+case "${1:-}" in
+  "") ;;
+  --build-only) build_only=true ;;
+  *)
+    echo "usage: $0 [--build-only]" >&2
+    exit 2
+    ;;
+esac
+
 bash scripts/deps.sh demo
 cmake --preset demo >/dev/null
-cmake --build --preset demo --target vornic-demo vornic-sim vornic
+# The whole preset: the programs and the control, and what `cmake --install build/demo`
+# installs besides them (the icon in its sizes, the package's documents).
+cmake --build --preset demo
+if $build_only; then
+  echo "Built in build/demo; 'cmake --install build/demo' installs it."
+  exit 0
+fi
 
 bin=$root/build/demo/bin
 if [ ! -x "$bin/vornic-demo" ]; then

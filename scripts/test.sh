@@ -6,6 +6,8 @@
 #   tsan  the component model, the connector and their tests with ThreadSanitizer (no Qt)
 #   fuzz  the libFuzzer targets (clang): each one's corpus once, then VORNIC_FUZZ_SECONDS
 #         (20) of fuzzing each; a crash, leak, hang or wrong result fails it
+#   demo  scripts/demo.sh's build, then `cmake --install build/demo` staged and its programs
+#         run (tests/install/after_demo_build.sh)
 # Each job's sanitizer options (and the suppression files in tests/sanitizers) come with its
 # test preset in CMakePresets.json, so `ctest --preset NAME` alone runs it the same way.
 # Every job runs, also after one has failed; the output ends with a summary.
@@ -18,8 +20,17 @@ bash scripts/deps.sh test
 # totals and the tests that failed, so they need no search through the lines above.
 failed_jobs=()
 summary=()
-for preset in ${VORNIC_TEST_PRESETS:-asan tsan fuzz}; do
+for preset in ${VORNIC_TEST_PRESETS:-asan tsan fuzz demo}; do
   echo "=== $preset"
+  if [ "$preset" = demo ]; then
+    if bash tests/install/after_demo_build.sh; then
+      summary+=("demo: the installation after scripts/demo.sh works")
+    else
+      failed_jobs+=(demo)
+      summary+=("demo: FAILED (see the output above)")
+    fi
+    continue
+  fi
   cmake --preset "$preset" -DVORNIC_WERROR=ON >/dev/null
   cmake --build --preset "$preset"
   log=build/$preset/ctest-output.log
