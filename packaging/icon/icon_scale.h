@@ -5,9 +5,10 @@
 
 namespace packaging {
 
-// The picture drawn at width by height: each new pixel is the average of the area of the
-// picture it covers, weighted by coverage and by alpha (so a transparent pixel lends no
-// colour). An exact multiple repeats each pixel; an exact fraction averages whole blocks.
+// The picture drawn at width by height, by Qt's scaling: each new pixel is the average of
+// the area of the picture it covers, weighted by coverage and by alpha (so a transparent
+// pixel lends no colour), to within one step of 255 (Qt rounds down). An exact multiple
+// repeats each pixel; an exact fraction averages whole blocks.
 TBitmapData ScaleByArea(const TBitmapData& picture, int width, int height);
 
 }  // namespace packaging

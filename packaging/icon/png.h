@@ -1,5 +1,4 @@
-// PNG files of a picture, written without a compression library: the image data is kept in
-// stored (uncompressed) deflate blocks, which every PNG reader accepts.
+// PNG files of a picture, written by Qt's image writer.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,8 @@ Arrows point down only: app -> ui -> control -> vcl -> com; qt -> vcl; cli (the 
 line, a host without a display) -> the contract and com, never the connector; the connector ->
 com, and vcl for its dialogs; the contract (control's IDs and IVornic) -> com; the
 connector and the simulator -> posix (owners of system resources). Qt's headers are
-reached from platform/qt only.
+reached from platform/qt only, and from the build-time icon tool in packaging/, which has
+Qt scale and write the control's picture.
 
 Inside the connector, each folder is a layer of its own: the component (component/) may
 use every other folder; the link (link/) never asks which kind of link it holds, so it
@@ -71,6 +72,7 @@ ALLOWED = {
     # the connector's folders.
     "cli": {"cli", "control", "contract", "vcl", "com", "posix"},
     "sim": {"sim", "posix"},
+    "packaging": CONNECTOR_ALL | {"packaging", "connector dialogs", "vcl", "Qt"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.MULTILINE)
@@ -107,7 +109,7 @@ def layer_of(path):
         return parts[1] if parts[1] in ("com", "vcl", "qt", "posix") else None
     if parts[0] == "connector":
         return connector_layer(parts[1:])
-    return parts[0] if parts[0] in ("control", "ui", "app", "cli", "sim") else None
+    return parts[0] if parts[0] in ("control", "ui", "app", "cli", "sim", "packaging") else None
 
 
 class Tree:
@@ -156,7 +158,7 @@ class Tree:
 
 
 def sources(source_dir):
-    for top in ["platform", "connector", "control", "ui", "app", "cli", "sim"]:
+    for top in ["platform", "connector", "control", "ui", "app", "cli", "sim", "packaging"]:
         for folder, _, files in os.walk(os.path.join(source_dir, top)):
             for name in sorted(files):
                 if name.endswith((".h", ".cpp")):
