@@ -46,6 +46,7 @@ void TConnection::Open(const TSettings& settings) {
     reconnect_ = settings.reconnect;
     waiting_ = false;
     lossError_.reset();
+    goneForGood_.reset();
     framer_.reset();
     keyboard_.reset();
     subject_ = transport->Subject();
@@ -177,7 +178,7 @@ void TConnection::ThrowIfLostLocked() const {
 void TConnection::ThrowIfDownLocked() const {
   ThrowIfLostLocked();
   if (waiting_) {
-    throw TConnectorError(TErrorKind::LinkDown, 0, subject_);
+    throw goneForGood_ ? *goneForGood_ : TConnectorError(TErrorKind::LinkDown, 0, subject_);
   }
 }
 
@@ -291,8 +292,8 @@ LONG TConnection::Write(LONG count, LONG timeoutMs, std::string_view bytes) {
     const auto total = static_cast<std::size_t>(count);
     std::size_t sent = 0;
     auto failed = [&](int err) {
-      return TConnectorError(TErrorKind::Write, err, subject,
-                             std::to_string(sent) + " of " + std::to_string(total) + " bytes");
+      return WriteError(link, err, subject,
+                        std::to_string(sent) + " of " + std::to_string(total) + " bytes");
     };
     for (;;) {
       // Also for no bytes at all: the link says whether anybody is there to write to.
@@ -328,6 +329,20 @@ LONG TConnection::Write(LONG count, LONG timeoutMs, std::string_view bytes) {
     }
     return static_cast<LONG>(sent);
   });
+}
+
+// A write that found the line gone says what comes next, as the loss itself will: with
+// reconnecting off the line's own reason (reconnect the device, open again) fits.
+TConnectorError TConnection::WriteError(const ITransport& link, int err, const std::string& subject,
+                                        const std::string& done) {
+  pollfd p{link.Fd(), 0, 0};
+  const bool gone = ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  std::lock_guard lock(mutex_);
+  if (!gone || !reconnect_) {
+    return TConnectorError(TErrorKind::Write, err, subject, done);
+  }
+  return TConnectorError(link.CanComeBack() ? TErrorKind::WriteLostWaiting : TErrorKind::PtyGone,
+                         err, subject, done);
 }
 
 void TConnection::StartListen(const TSettings& settings) {

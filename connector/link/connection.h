@@ -147,6 +147,8 @@ class TConnection final : private ITransportEvents {
   void RequireOpen() const;
   void ThrowIfLostLocked() const;
   void ThrowIfDownLocked() const;
+  TConnectorError WriteError(const ITransport& link, int err, const std::string& subject,
+                             const std::string& done);
   // Runs f on the transport for the owner, with the I/O thread kept from changing the link.
   template <class F>
   auto WithLink(F&& f);
@@ -182,7 +184,9 @@ class TConnection final : private ITransportEvents {
   bool waiting_ = false;    // the link was lost and the connection waits for it
   bool announced_ = false;  // Opened was raised: the link's own reports may follow
   std::optional<TConnectorError> lossError_;  // the link was lost for good
-  std::optional<TFramer> framer_;             // set while listening
+  // While waiting: the loss of a link that cannot come back, which calls report.
+  std::optional<TConnectorError> goneForGood_;
+  std::optional<TFramer> framer_;  // set while listening
   std::unique_ptr<IKeyboard> keyboard_;
   // Set in Open before the I/O thread starts and reset in Release after it ended; takes
   // its own lock.

@@ -31,12 +31,16 @@ LONG EndStatusOf(const TConnectorError& loss) {
 }
 
 bool IsGone(const TConnectorError& loss) {
-  return loss.Kind() == TErrorKind::PeerClosed || loss.Kind() == TErrorKind::DeviceLost;
+  return loss.Kind() == TErrorKind::PeerClosed || loss.Kind() == TErrorKind::DeviceLost ||
+         loss.Kind() == TErrorKind::PtyGone;
 }
 
 // The error that reports a loss the connection waits out. A loss of another kind than a
 // device or peer gone (a remote port's server that broke its protocol) keeps its reason.
 TConnectorError WaitingFor(const TConnectorError& loss, const std::string& subject) {
+  if (loss.Kind() == TErrorKind::PtyGone) {
+    return loss;  // says itself that it does not come back
+  }
   const bool peer = loss.Kind() == TErrorKind::PeerClosed;
   return TConnectorError(peer ? TErrorKind::PeerClosedWaiting : TErrorKind::DeviceLostWaiting,
                          loss.Errno(), subject, IsGone(loss) ? std::string() : loss.what());
@@ -45,6 +49,9 @@ TConnectorError WaitingFor(const TConnectorError& loss, const std::string& subje
 // The error that reports a loss that ends the connection. One of another kind keeps its
 // reason and, like a device gone, says how to connect again.
 TConnectorError Ending(const TConnectorError& loss, const std::string& subject) {
+  if (loss.Kind() == TErrorKind::PtyGone) {
+    return TConnectorError(TErrorKind::DeviceLost, loss.Errno(), subject);
+  }
   return IsGone(loss) ? loss
                       : TConnectorError(TErrorKind::DeviceLost, loss.Errno(), subject, loss.what());
 }
@@ -137,6 +144,7 @@ bool TConnection::WaitForLink(bool afterLoss) {
     if (up) {
       std::lock_guard lock(mutex_);
       waiting_ = false;
+      goneForGood_.reset();
       subject_ = transport_->Subject();
       upSince_ = Clock::now();
       events_.OnStatus({afterLoss ? stLinkBack : stPeerConnected});
@@ -282,6 +290,9 @@ bool TConnection::Lose(const TConnectorError& loss) {
       }
     }
     waiting_ = true;
+    if (loss.Kind() == TErrorKind::PtyGone) {
+      goneForGood_ = loss;
+    }
     changed_.notify_all();
   }
   {

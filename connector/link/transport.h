@@ -85,6 +85,9 @@ class ITransport {
   // device or server that fails right after each open). A server's peer that leaves at once
   // is no fault of the server's: the next peer is taken at once.
   virtual bool HoldsOffQuickLosses() const { return true; }
+  // False when the lost link cannot come back (a pty named by its node, whose line went
+  // with the program on its other end): its loss and a write that meets it say so.
+  virtual bool CanComeBack() const { return true; }
   // One attempt to bring the link up, with the settings it was opened with (DTR and RTS as
   // last set). True when it is up; a failed attempt is no error, the link waits again.
   virtual bool Reestablish() = 0;

@@ -183,6 +183,13 @@ std::string DeviceGone(const std::string& dev, int err) {
          (err != 0 ? " (" + ErrnoName(err) + ")" : std::string(" (it hung up)"));
 }
 
+// What a failed write found: the device or the peer gone.
+std::string LineGone(int err) {
+  const bool peer = err == EPIPE || err == ECONNRESET || err == ENOTCONN;
+  return std::string(peer ? "the peer closed the connection" : "the device went away") +
+         (err != 0 ? " (" + ErrnoName(err) + ")" : std::string());
+}
+
 std::string PeerGone(const std::string& conn, int err) {
   return "The peer at " + conn + " closed the connection" +
          (err != 0 ? " (" + ErrnoName(err) + ")" : std::string());

@@ -308,10 +308,15 @@ ssize_t TScriptedLineIo::DoWrite(bool socket, int fd, const void* data, std::siz
     size = std::min(size, step->limit);
   }
   ssize_t n = socket ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
+  const int err = errno;
   if (n > 0) {
     std::lock_guard lock(mutex_);
     writeSizes_.push_back(static_cast<std::size_t>(n));
   }
+  if (step && step->then) {
+    step->then();
+  }
+  errno = err;
   return n;
 }
 

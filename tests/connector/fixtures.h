@@ -55,6 +55,9 @@ class TPty {
   std::string Receive(std::size_t count, std::chrono::milliseconds timeout = 2000ms);
   // The device goes away: the master closes, the slave side hangs up.
   void CloseMaster() { pair_.master.Reset(); }
+  // The test lets go of the slave side too: once nobody holds it, its number is free for the
+  // next pty.
+  void CloseSlave() { pair_.slave.Reset(); }
 
  private:
   TPtyPair pair_;
@@ -131,6 +134,8 @@ class TScriptedLineIo final : public ILineIo {
     std::size_t limit = 0;  // else take at most this many bytes (0: no limit)
     // Discard the line's input first, as ClearBuffers between the poll and the read does.
     bool flush = false;
+    // Runs right after the write went to the system (the device hangs up, say).
+    std::function<void()> then = nullptr;
   };
 
   ssize_t Read(int fd, void* buffer, std::size_t size) override;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "com/text.h"
 #include "settings/device_name.h"
@@ -23,16 +24,17 @@ constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 }  // namespace
 
 TSerialTransport::TSerialTransport(const TSettings& settings, const std::string& path, ILineIo& io,
-                                   ITransportEvents& events)
+                                   ITransportEvents& events, TIdentityRoots roots)
     : io_(io),
       events_(events),
       device_(settings.device),
       name_(WideToNarrow(settings.device)),
-      line_(LineSettingsOf(settings)) {
-  OpenPort(path);
+      line_(LineSettingsOf(settings)),
+      roots_(std::move(roots)) {
+  OpenPort(path, IdentifyDevice(path, roots_));
 }
 
-void TSerialTransport::OpenPort(const std::string& path) {
+void TSerialTransport::OpenPort(const std::string& path, TDeviceIdentity identity) {
   std::string subject = DeviceSubject(name_, path);
   TSerialPort port = TSerialPort::Open(path, subject, line_, io_);
   int lines = 0;
@@ -47,6 +49,7 @@ void TSerialTransport::OpenPort(const std::string& path) {
     }
   }
   path_ = path;
+  identity_ = std::move(identity);
   subject_ = subject;
   port_ = std::move(port);
   modemWatch_ = std::move(watch);
@@ -59,7 +62,7 @@ TReadResult TSerialTransport::Read(char* into, std::size_t size, short revents) 
   }
   const int err = n == 0 ? 0 : errno;
   if (n < 0 && err != EINTR && err != EAGAIN && err != EWOULDBLOCK) {
-    return {0, TConnectorError(TErrorKind::DeviceLost, err, subject_)};
+    return {0, Loss(err)};
   }
   // A line in non-blocking raw mode reads nothing once its input is gone, also when it was
   // just flushed: only a hang-up that the line reports makes that a loss.
@@ -70,7 +73,12 @@ TReadResult TSerialTransport::Read(char* into, std::size_t size, short revents) 
 }
 
 TConnectorError TSerialTransport::HangUp(short /*revents*/) {
-  return TConnectorError(TErrorKind::DeviceLost, 0, subject_);
+  return Loss(0);
+}
+
+TConnectorError TSerialTransport::Loss(int err) const {
+  return TConnectorError(CanComeBack() ? TErrorKind::DeviceLost : TErrorKind::PtyGone, err,
+                         subject_);
 }
 
 void TSerialTransport::Drop() {
@@ -106,8 +114,15 @@ TLinkWait TSerialTransport::LinkWait() {
 bool TSerialTransport::Reestablish() {
   deviceWatch_.Drain();
   try {
-    // The name is resolved again: a mapping may name another path now.
-    OpenPort(ResolveDeviceName(device_));
+    // The name is resolved again: a mapping may name another path now. What it leads to is
+    // not touched unless it is the device that was open.
+    const std::string path = ResolveDeviceName(device_);
+    TDeviceIdentity now = IdentifyDevice(path, roots_);
+    if (!SameDevice(identity_, now)) {
+      retried_ = true;
+      return false;
+    }
+    OpenPort(path, std::move(now));
     return true;
   } catch (const TConnectorError&) {
     retried_ = true;  // not there yet, or not usable yet: wait for the next change
@@ -115,8 +130,30 @@ bool TSerialTransport::Reestablish() {
   }
 }
 
+namespace {
+
+// Whether the line reports that it hung up.
+bool HungUp(int fd) {
+  pollfd p{fd, 0, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & kHangUp) != 0;
+}
+
+}  // namespace
+
 ssize_t TSerialTransport::Write(const char* data, std::size_t size) {
-  return io_.Write(port_->Fd(), data, size);
+  // A line whose other end is gone may still take bytes into its buffer, which nobody will
+  // ever read: what the line reports around the write decides, and such a write failed.
+  const int fd = port_->Fd();
+  if (HungUp(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t n = io_.Write(fd, data, size);
+  if (n > 0 && HungUp(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return n;
 }
 
 void TSerialTransport::RequireModemLines() const {

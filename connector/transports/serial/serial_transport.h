@@ -1,6 +1,7 @@
 // A serial port as a link. It is lost when the line reports a hang-up or an I/O error (the
-// adapter unplugged, a pty's other end closed), and comes back when the same name does:
-// the COMn mapping, a /dev/serial/by-id link or a path, resolved again on each attempt.
+// adapter unplugged, a pty's other end closed), and comes back when the same name does
+// (the COMn mapping, a /dev/serial/by-id link or a path, resolved again on each attempt)
+// and leads to the same device (see device_identity.h).
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "link/transport.h"
+#include "transports/serial/device_identity.h"
 #include "transports/serial/device_watch.h"
 #include "transports/serial/modem_watch.h"
 #include "transports/serial/serial_port.h"
@@ -18,7 +20,7 @@ class TSerialTransport final : public ITransport {
  public:
   // Opens the port at `path`, which the settings' Device led to. Throws TConnectorError.
   TSerialTransport(const TSettings& settings, const std::string& path, ILineIo& io,
-                   ITransportEvents& events);
+                   ITransportEvents& events, TIdentityRoots roots = {});
 
   std::string Subject() const override { return subject_; }
   int LocalPort() const override { return -1; }
@@ -29,6 +31,7 @@ class TSerialTransport final : public ITransport {
   TConnectorError HangUp(short revents) override;
   void Drop() override;
   TLinkWait LinkWait() override;
+  bool CanComeBack() const override { return connector::CanComeBack(identity_); }
   bool Reestablish() override;
 
   ssize_t Write(const char* data, std::size_t size) override;
@@ -39,7 +42,8 @@ class TSerialTransport final : public ITransport {
   void Purge() override;
 
  private:
-  void OpenPort(const std::string& path);
+  void OpenPort(const std::string& path, TDeviceIdentity identity);
+  TConnectorError Loss(int err) const;
   void RequireModemLines() const;
   std::vector<std::string> PathsToWatch() const;
 
@@ -49,6 +53,8 @@ class TSerialTransport final : public ITransport {
   std::string name_;
   TLineSettings line_;  // DTR and RTS as last set, for the next open
   std::string path_;    // what the name led to when the port was last open
+  TIdentityRoots roots_;
+  TDeviceIdentity identity_;  // what it was then
   std::string subject_;
   std::optional<TSerialPort> port_;
   std::unique_ptr<TModemWatch> modemWatch_;  // after port_: stops before the port closes

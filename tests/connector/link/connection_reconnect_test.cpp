@@ -199,6 +199,117 @@ TEST(SerialReconnectTest, CallsWhileWaitingFailAtOnceAndTheLinesComeBackAsTheyWe
   EXPECT_EQ(events.Count(Event::Error), 1);
 }
 
+TEST(SerialReconnectTest, APtyNamedByItsNodeIsNotOpenedAgainWhenItsNumberGoesToAnother) {
+  auto first = std::make_unique<TPty>();
+  const std::string path = first->SlavePath();
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(test::SerialSettings(path));
+  first->CloseMaster();
+  first->CloseSlave();
+  ASSERT_TRUE(events.WaitForStatus(stLinkLost));
+  // Nothing promises that it comes back by itself: a pty does not.
+  const std::string text = TextOfTheError(events);
+  EXPECT_NE(text.find("does not come back"), std::string::npos) << text;
+  EXPECT_EQ(text.find("by itself"), std::string::npos) << text;
+  TConnectorError e = ErrorOf([&] { connection.Write(3, 1000, "abc"); });
+  EXPECT_EQ(e.Kind(), TErrorKind::PtyGone) << e.what();
+  EXPECT_EQ(std::string(e.what()).find("by itself"), std::string::npos) << e.what();
+
+  // Another program's pty gets the number.
+  std::vector<std::unique_ptr<TPty>> others;
+  TPty* same = nullptr;
+  while (same == nullptr && others.size() < 64) {
+    others.push_back(std::make_unique<TPty>());
+    if (others.back()->SlavePath() == path) {
+      same = others.back().get();
+    }
+  }
+  if (same == nullptr) {
+    GTEST_SKIP() << "another test took " << path;
+  }
+  std::this_thread::sleep_for(2500ms);  // past the attempts that a folder's silence allows
+  EXPECT_FALSE(Exclusive(*same));
+  // Its own reader gets what its device sends.
+  same->Send("not yours");
+  pollfd p{same->Slave(), POLLIN, 0};
+  char got[16] = {};
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(::read(same->Slave(), got, sizeof got))),
+            "not yours");
+  EXPECT_EQ(events.StatusCodes().back(), stLinkLost);
+  EXPECT_TRUE(connection.IsOpen());
+}
+
+// The texts a write gets when the line goes under it, for each way the connection goes on.
+struct TWriteCase {
+  const char* name;
+  bool byLink;  // a pty behind a link that may be made again, or the pty's own node
+  bool reconnect;
+  TErrorKind kind;
+  const char* says;
+  const char* never;
+};
+const TWriteCase kWriteCases[] = {
+    {"reconnecting", true, true, TErrorKind::WriteLostWaiting, "waits for it to come back",
+     "open it again"},
+    {"not reconnecting", true, false, TErrorKind::Write, "open it again", "waits"},
+    {"a pty that cannot come back", false, true, TErrorKind::PtyGone, "does not come back",
+     "by itself"},
+};
+
+TEST(WriteWhileTheLineGoesTest, AWriteWaitingForRoomWhenTheDeviceGoesSaysWhatComesNext) {
+  for (const TWriteCase& c : kWriteCases) {
+    SCOPED_TRACE(c.name);
+    TPluggedName name;
+    TPty pty;  // whose master reads nothing: the line fills up
+    name.PlugIn(pty);
+    TRecordingEvents events;
+    TConnection connection(events);
+    TSettings s = test::SerialSettings(c.byLink ? name.Path() : pty.SlavePath());
+    s.reconnect = c.reconnect;
+    connection.Open(s);
+    std::thread unplug([&] {
+      std::this_thread::sleep_for(200ms);
+      pty.CloseMaster();
+    });
+    const std::string big(1 << 20, 'x');
+    TConnectorError e =
+        ErrorOf([&] { connection.Write(static_cast<LONG>(big.size()), 10000, big); });
+    unplug.join();
+    EXPECT_EQ(e.Kind(), c.kind) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).find(c.never), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(" of 1048576 bytes"), std::string::npos) << e.what();
+  }
+}
+
+TEST(WriteWhileTheLineGoesTest, BytesTheLineTookAfterItWasGoneAreNoWrite) {
+  // The kernel took the bytes, and the line hung up before anybody read them: what the line
+  // reports decides, and the write failed.
+  for (const TWriteCase& c : kWriteCases) {
+    SCOPED_TRACE(c.name);
+    TPluggedName name;
+    TPty pty;
+    name.PlugIn(pty);
+    test::TScriptedLineIo io;
+    io.ScriptWrite({0, 0, false, [&] { pty.CloseMaster(); }});
+    TConnectionOptions options;
+    options.io = &io;
+    TRecordingEvents events;
+    TConnection connection(events, options);
+    TSettings s = test::SerialSettings(c.byLink ? name.Path() : pty.SlavePath());
+    s.reconnect = c.reconnect;
+    connection.Open(s);
+    TConnectorError e = ErrorOf([&] { connection.Write(3, 1000, "abc"); });
+    EXPECT_EQ(e.Kind(), c.kind) << e.what();
+    EXPECT_NE(std::string(e.what()).find("0 of 3 bytes"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    // A write once the line is gone fails too, with what the connection's state says.
+    EXPECT_THROW(connection.Write(3, 1000, "abc"), TConnectorError);
+  }
+}
+
 TEST(TcpReconnectTest, AServerTakesTheNextPeerAfterTheFirstLeft) {
   TRecordingEvents events;
   TConnection connection(events);
