@@ -10,8 +10,11 @@
 # layout was designed for; ser2net and python3-serial serve remote serial ports to the tests.
 set -euo pipefail
 
-# libxtst-dev: the control types received data through XTest where uinput is missing.
-build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxtst-dev)
+# libxtst-dev: the control types received data through XTest where uinput is missing;
+# libxkbcommon(-x11)-dev and libx11-xcb-dev read the keymaps that say which keys type which
+# characters, and xkb-data holds the layouts themselves.
+build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxtst-dev
+  libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev xkb-data)
 headless=(xvfb xauth xdotool imagemagick)
 checks=(scdoc desktop-file-utils appstream man-db)
 

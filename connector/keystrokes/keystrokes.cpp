@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/uinput.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "keystrokes/xtest_keyboard.h"
 #include "texts/error.h"
@@ -15,72 +18,59 @@ namespace connector {
 
 namespace {
 
-struct TKeyOf {
-  char ch;
-  int code;
-  bool shift;
-};
+// XKB numbers keys as the kernel does, 8 higher.
+constexpr std::uint32_t kXkbOffset = 8;
+// Every key code that an XKB keycode (at most 255) stands for.
+constexpr int kLastKey = 255 - static_cast<int>(kXkbOffset);
 
-// The punctuation of the US layout; letters and digits are computed.
-constexpr TKeyOf kPunctuation[] = {
-    {' ', KEY_SPACE, false},      {'\n', KEY_ENTER, false},     {'\r', KEY_ENTER, false},
-    {'\t', KEY_TAB, false},       {'-', KEY_MINUS, false},      {'_', KEY_MINUS, true},
-    {'=', KEY_EQUAL, false},      {'+', KEY_EQUAL, true},       {'[', KEY_LEFTBRACE, false},
-    {'{', KEY_LEFTBRACE, true},   {']', KEY_RIGHTBRACE, false}, {'}', KEY_RIGHTBRACE, true},
-    {';', KEY_SEMICOLON, false},  {':', KEY_SEMICOLON, true},   {'\'', KEY_APOSTROPHE, false},
-    {'"', KEY_APOSTROPHE, true},  {'`', KEY_GRAVE, false},      {'~', KEY_GRAVE, true},
-    {'\\', KEY_BACKSLASH, false}, {'|', KEY_BACKSLASH, true},   {',', KEY_COMMA, false},
-    {'<', KEY_COMMA, true},       {'.', KEY_DOT, false},        {'>', KEY_DOT, true},
-    {'/', KEY_SLASH, false},      {'?', KEY_SLASH, true},       {'!', KEY_1, true},
-    {'@', KEY_2, true},           {'#', KEY_3, true},           {'$', KEY_4, true},
-    {'%', KEY_5, true},           {'^', KEY_6, true},           {'&', KEY_7, true},
-    {'*', KEY_8, true},           {'(', KEY_9, true},           {')', KEY_0, true},
-};
+void Emit(std::vector<input_event>& events, int type, int code, int value) {
+  input_event ev{};
+  ev.type = static_cast<__u16>(type);
+  ev.code = static_cast<__u16>(code);
+  ev.value = value;
+  events.push_back(ev);
+}
 
-constexpr int kLetters[] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
-                            KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
-                            KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
-constexpr int kDigits[] = {KEY_0, KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9};
+void Key(std::vector<input_event>& events, std::uint32_t xkbKey, bool down) {
+  Emit(events, EV_KEY, static_cast<int>(xkbKey - kXkbOffset), down ? 1 : 0);
+  Emit(events, EV_SYN, SYN_REPORT, 0);
+}
 
-bool KeyOf(char ch, TKeyStroke* key) {
-  if (ch >= 'a' && ch <= 'z') {
-    *key = {kLetters[ch - 'a'], false};
-    return true;
+void Press(std::vector<input_event>& events, const TStroke& stroke) {
+  for (std::uint8_t i = 0; i < stroke.modCount; ++i) {
+    Key(events, stroke.mods[i], true);
   }
-  if (ch >= 'A' && ch <= 'Z') {
-    *key = {kLetters[ch - 'A'], true};
-    return true;
+  Key(events, stroke.key, true);
+  Key(events, stroke.key, false);
+  for (std::uint8_t i = stroke.modCount; i > 0; --i) {
+    Key(events, stroke.mods[i - 1], false);
   }
-  if (ch >= '0' && ch <= '9') {
-    *key = {kDigits[ch - '0'], false};
-    return true;
-  }
-  for (const TKeyOf& k : kPunctuation) {
-    if (k.ch == ch) {
-      *key = {k.code, k.shift};
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
 
-std::vector<TKeyStroke> KeyStrokesFor(std::string_view bytes, std::size_t* skipped) {
-  std::vector<TKeyStroke> keys;
-  std::size_t none = 0;
-  for (char ch : bytes) {
-    TKeyStroke key{};
-    if (KeyOf(ch, &key)) {
-      keys.push_back(key);
-    } else {
-      ++none;
-    }
+std::unique_ptr<TKeyMap> CompileLayout(const TLayoutNames& layout) {
+  // The names are the ones asked for, not XKB_DEFAULT_* again behind them.
+  std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(
+      xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES), xkb_context_unref);
+  if (context) {
+    // Why it fails is the error's to say, not a log on the program's stderr.
+    xkb_context_set_log_level(context.get(), XKB_LOG_LEVEL_CRITICAL);
   }
-  if (skipped != nullptr) {
-    *skipped = none;
+  const xkb_rule_names names{nullptr, layout.model.c_str(), layout.layout.c_str(),
+                             layout.variant.c_str(), layout.options.c_str()};
+  std::unique_ptr<xkb_keymap, void (*)(xkb_keymap*)> keymap(
+      context ? xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS)
+              : nullptr,
+      xkb_keymap_unref);
+  if (!keymap) {
+    throw TConnectorError(TErrorKind::KeyboardLayout, 0, LayoutLabel(layout), layout.source);
   }
-  return keys;
+  // The session's first group is the one the desktop starts in; a virtual keyboard cannot
+  // tell which group the user switched to since.
+  TKeyMapOptions options;
+  options.composeLocale = ComposeLocale();
+  return std::make_unique<TKeyMap>(keymap.get(), options);
 }
 
 std::string KeyboardDevicePath() {
@@ -88,7 +78,8 @@ std::string KeyboardDevicePath() {
   return path != nullptr && path[0] != '\0' ? path : "/dev/uinput";
 }
 
-std::unique_ptr<TVirtualKeyboard> TVirtualKeyboard::Open(const std::string& path) {
+std::unique_ptr<TVirtualKeyboard> TVirtualKeyboard::Open(const std::string& path,
+                                                         const TLayoutNames& layout) {
   TFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   auto fail = [&] {
     const int err = errno;
@@ -101,7 +92,7 @@ std::unique_ptr<TVirtualKeyboard> TVirtualKeyboard::Open(const std::string& path
       ::ioctl(fd.Get(), UI_SET_EVBIT, EV_SYN) != 0) {
     fail();
   }
-  for (int code = KEY_ESC; code <= KEY_CAPSLOCK; ++code) {
+  for (int code = KEY_ESC; code <= kLastKey; ++code) {
     if (::ioctl(fd.Get(), UI_SET_KEYBIT, code) != 0) {
       fail();
     }
@@ -114,13 +105,26 @@ std::unique_ptr<TVirtualKeyboard> TVirtualKeyboard::Open(const std::string& path
   if (::ioctl(fd.Get(), UI_DEV_SETUP, &setup) != 0 || ::ioctl(fd.Get(), UI_DEV_CREATE) != 0) {
     fail();
   }
-  return std::unique_ptr<TVirtualKeyboard>(new TVirtualKeyboard(std::move(fd), path));
+  // Destroyed again (by the destructor) should the layout not compile.
+  auto keyboard = std::make_unique<TVirtualKeyboard>(TFd(), path, layout);
+  keyboard->fd_ = std::move(fd);
+  keyboard->created_ = true;
+  return keyboard;
 }
+
+TVirtualKeyboard::TVirtualKeyboard(TFd device, std::string path, const TLayoutNames& layout)
+    : fd_(std::move(device)),
+      path_(std::move(path)),
+      layout_(LayoutLabel(layout)),
+      map_(CompileLayout(layout)) {}
 
 std::unique_ptr<IKeyboard> OpenKeyboard(const std::string& uinputPath) {
   try {
     return TVirtualKeyboard::Open(uinputPath);
   } catch (const TConnectorError& uinput) {
+    if (uinput.Kind() != TErrorKind::Keystrokes) {
+      throw;
+    }
     std::string why;
     if (std::unique_ptr<IKeyboard> x = TXTestKeyboard::Open(&why)) {
       return x;
@@ -130,41 +134,56 @@ std::unique_ptr<IKeyboard> OpenKeyboard(const std::string& uinputPath) {
 }
 
 TVirtualKeyboard::~TVirtualKeyboard() {
-  if (fd_.Valid()) {
+  if (created_ && fd_.Valid()) {
     ::ioctl(fd_.Get(), UI_DEV_DESTROY);
   }
 }
 
-bool TVirtualKeyboard::Emit(int type, int code, int value) {
-  input_event ev{};
-  ev.type = static_cast<__u16>(type);
-  ev.code = static_cast<__u16>(code);
-  ev.value = value;
-  for (;;) {
-    ssize_t n = ::write(fd_.Get(), &ev, sizeof ev);
-    if (n == static_cast<ssize_t>(sizeof ev)) {
-      return true;
+std::string TVirtualKeyboard::Name() const {
+  return path_ + " (keyboard layout " + layout_ + ")";
+}
+
+bool TVirtualKeyboard::Write(const input_event* events, std::size_t count) {
+  const char* data = reinterpret_cast<const char*>(events);
+  std::size_t left = count * sizeof(input_event);
+  while (left > 0) {
+    const ssize_t n = ::write(fd_.Get(), data, left);
+    if (n > 0) {
+      data += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
     }
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    if (n >= 0) {
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd_.Get(), POLLOUT, 0};
+      if (::poll(&p, 1, 1000) > 0) {
+        continue;
+      }
+      errno = EAGAIN;
+    }
+    if (n == 0) {
       errno = EIO;
     }
     return false;
   }
+  return true;
 }
 
-bool TVirtualKeyboard::Type(std::string_view bytes) {
-  for (const TKeyStroke& key : KeyStrokesFor(bytes)) {
-    bool ok = (!key.shift || Emit(EV_KEY, KEY_LEFTSHIFT, 1)) && Emit(EV_KEY, key.code, 1) &&
-              Emit(EV_SYN, SYN_REPORT, 0) && Emit(EV_KEY, key.code, 0) &&
-              (!key.shift || Emit(EV_KEY, KEY_LEFTSHIFT, 0)) && Emit(EV_SYN, SYN_REPORT, 0);
-    if (!ok) {
-      return false;
+bool TVirtualKeyboard::Type(std::string_view bytes, TLeftOut* leftOut) {
+  std::vector<input_event> events;
+  for (char32_t c : text_.Next(bytes)) {
+    const TChord* chord = IsTypeable(c) ? map_->Find(c) : nullptr;
+    if (chord == nullptr) {
+      leftOut->Add(c);
+      continue;
+    }
+    for (std::uint8_t i = 0; i < chord->count; ++i) {
+      Press(events, chord->strokes[i]);
     }
   }
-  return true;
+  return Write(events.data(), events.size());
 }
 
 }  // namespace connector

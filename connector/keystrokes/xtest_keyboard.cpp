@@ -1,27 +1,61 @@
 #include "keystrokes/xtest_keyboard.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
 
 namespace connector {
 
+struct TXTestKeyboard::TDisplays {
+  Display* main = nullptr;
+  Display* restorer = nullptr;  // the spare keys' own, for giving them back
+  xkb_context* context = nullptr;
+  TDisplays() = default;
+  TDisplays(const TDisplays&) = delete;
+  TDisplays& operator=(const TDisplays&) = delete;
+  ~TDisplays() {
+    if (context != nullptr) {
+      xkb_context_unref(context);
+    }
+    for (Display* d : {restorer, main}) {
+      if (d != nullptr) {
+        XCloseDisplay(d);
+      }
+    }
+  }
+};
+
 namespace {
 
-// The keysym of a character: for printable ASCII its own code, as X defines them.
-KeySym KeySymOf(char ch) {
-  switch (ch) {
-    case '\r':
-    case '\n':
-      return XK_Return;
-    case '\t':
-      return XK_Tab;
-    default:
-      return ch >= 0x20 && ch < 0x7F ? static_cast<KeySym>(ch) : NoSymbol;
+// Whether a change of the keymap touched only keys that are spare (the lending's own).
+bool OnlySpareKeys(const XkbMapNotifyEvent& m, const TSpareKeys& spare) {
+  if ((m.changed & (XkbKeyTypesMask | XkbVirtualModsMask)) != 0) {
+    return false;
   }
+  const struct {
+    unsigned mask;
+    int first;
+    int count;
+  } ranges[] = {
+      {XkbKeySymsMask, m.first_key_sym, m.num_key_syms},
+      {XkbKeyActionsMask, m.first_key_act, m.num_key_acts},
+      {XkbKeyBehaviorsMask, m.first_key_behavior, m.num_key_behaviors},
+      {XkbExplicitComponentsMask, m.first_key_explicit, m.num_key_explicit},
+      {XkbModifierMapMask, m.first_modmap_key, m.num_modmap_keys},
+      {XkbVirtualModMapMask, m.first_vmodmap_key, m.num_vmodmap_keys},
+  };
+  for (const auto& r : ranges) {
+    if ((m.changed & r.mask) != 0 && r.count > 0 &&
+        !spare.AllSpare(static_cast<std::uint32_t>(r.first), static_cast<std::uint32_t>(r.count))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -32,8 +66,9 @@ std::unique_ptr<TXTestKeyboard> TXTestKeyboard::Open(std::string* why) {
     *why = "there is no X display to type on instead (DISPLAY is not set)";
     return nullptr;
   }
-  Display* display = XOpenDisplay(name);
-  if (display == nullptr) {
+  auto displays = std::make_unique<TDisplays>();
+  displays->main = XOpenDisplay(name);
+  if (displays->main == nullptr) {
     *why = std::string("the X display ") + name + " cannot be opened";
     return nullptr;
   }
@@ -41,42 +76,151 @@ std::unique_ptr<TXTestKeyboard> TXTestKeyboard::Open(std::string* why) {
   int error = 0;
   int major = 0;
   int minor = 0;
-  if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
-    XCloseDisplay(display);
+  if (!XTestQueryExtension(displays->main, &event, &error, &major, &minor)) {
     *why = std::string("the X display ") + name + " has no XTest extension to type through";
     return nullptr;
   }
-  return std::unique_ptr<TXTestKeyboard>(new TXTestKeyboard(display, name));
+  int opcode = 0;
+  major = XkbMajorVersion;
+  minor = XkbMinorVersion;
+  if (!XkbQueryExtension(displays->main, &opcode, &event, &error, &major, &minor) ||
+      !xkb_x11_setup_xkb_extension(XGetXCBConnection(displays->main), XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                   XKB_X11_MIN_MINOR_XKB_VERSION,
+                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
+                                   nullptr)) {
+    *why = std::string("the X display ") + name + " has no XKB extension to read its keymap from";
+    return nullptr;
+  }
+  displays->restorer = XOpenDisplay(name);
+  displays->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (displays->restorer == nullptr || displays->context == nullptr) {
+    *why = std::string("the X display ") + name + " cannot be opened";
+    return nullptr;
+  }
+  const unsigned changes = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+  XkbSelectEvents(displays->main, XkbUseCoreKbd, changes, changes);
+  auto keyboard = std::unique_ptr<TXTestKeyboard>(new TXTestKeyboard(std::move(displays), name));
+  keyboard->xkbEvent_ = event;
+  return keyboard;
 }
 
-TXTestKeyboard::~TXTestKeyboard() {
-  XCloseDisplay(display_);
-}
+TXTestKeyboard::TXTestKeyboard(std::unique_ptr<TDisplays> displays, std::string name)
+    : displays_(std::move(displays)), name_(std::move(name)), spare_(displays_->restorer) {}
 
-bool TXTestKeyboard::Type(std::string_view bytes) {
-  const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
-  for (char ch : bytes) {
-    const KeySym sym = KeySymOf(ch);
-    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
-    if (code == 0) {
-      continue;  // no key for it on this keyboard map
-    }
-    // The key gives the character by itself or with Shift; other levels are left out.
-    const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
-    if (shifted && (shift == 0 || XkbKeycodeToKeysym(display_, code, 0, 1) != sym)) {
-      continue;
-    }
-    if (shifted) {
-      XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-    }
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    if (shifted) {
-      XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+TXTestKeyboard::~TXTestKeyboard() = default;
+
+void TXTestKeyboard::Follow() {
+  Display* d = displays_->main;
+  while (XPending(d) > 0) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    if (ev.type == MappingNotify) {
+      const XMappingEvent& m = ev.xmapping;
+      stale_ |= m.request == MappingKeyboard &&
+                !spare_.AllSpare(static_cast<std::uint32_t>(m.first_keycode),
+                                 static_cast<std::uint32_t>(m.count));
+      XRefreshKeyboardMapping(&ev.xmapping);
+    } else if (ev.type == xkbEvent_) {
+      const auto& x = reinterpret_cast<const XkbEvent&>(ev);
+      stale_ |= x.any.xkb_type == XkbNewKeyboardNotify ||
+                (x.any.xkb_type == XkbMapNotify && !OnlySpareKeys(x.map, spare_));
     }
   }
+}
+
+void TXTestKeyboard::ReadKeymap() {
+  Display* d = displays_->main;
+  XFlush(d);
+  xcb_connection_t* c = XGetXCBConnection(d);
+  std::unique_ptr<xkb_keymap, void (*)(xkb_keymap*)> keymap(
+      xkb_x11_keymap_new_from_device(displays_->context, c, xkb_x11_get_core_keyboard_device_id(c),
+                                     XKB_KEYMAP_COMPILE_NO_FLAGS),
+      xkb_keymap_unref);
+  stale_ = false;
+  if (!keymap) {
+    map_.reset();  // every character goes through a spare key
+    return;
+  }
+  XkbStateRec state{};
+  XkbGetState(d, XkbUseCoreKbd, &state);
+  TKeyMapOptions options;
+  options.group = state.group;
+  options.otherGroups = true;
+  // The programs on the display see the lent keys as keys of the keymap; they are not.
+  const std::vector<std::uint32_t> lent = spare_.Forget([&](std::uint32_t key, unsigned long sym) {
+    const xkb_keysym_t* syms = nullptr;
+    return xkb_keymap_key_get_syms_by_level(keymap.get(), key, 0, 0, &syms) == 1 && syms[0] == sym;
+  });
+  options.ignoredKeys.insert(lent.begin(), lent.end());
+  map_ = std::make_unique<TKeyMap>(keymap.get(), options);
+  spare_.Reset(map_->EmptyKeys());
+}
+
+void TXTestKeyboard::Press(const TStroke& stroke, unsigned* group) {
+  Display* d = displays_->main;
+  if (stroke.group != *group) {
+    XkbLockGroup(d, XkbUseCoreKbd, stroke.group);
+    *group = stroke.group;
+  }
+  for (std::uint8_t i = 0; i < stroke.modCount; ++i) {
+    XTestFakeKeyEvent(d, stroke.mods[i], True, CurrentTime);
+  }
+  XTestFakeKeyEvent(d, stroke.key, True, CurrentTime);
+  XTestFakeKeyEvent(d, stroke.key, False, CurrentTime);
+  for (std::uint8_t i = stroke.modCount; i > 0; --i) {
+    XTestFakeKeyEvent(d, stroke.mods[i - 1], False, CurrentTime);
+  }
+}
+
+bool TXTestKeyboard::Type(std::string_view bytes, TLeftOut* leftOut) {
+  const std::u32string chars = text_.Next(bytes);
+  if (chars.empty()) {
+    return true;
+  }
+  Display* d = displays_->main;
+  std::unique_lock hold = spare_.Hold();
+  Follow();
+  if (stale_) {
+    ReadKeymap();
+  }
+  // A lock (Caps Lock) or a latched modifier would change what the keys give: off for the
+  // burst, and back after it.
+  XkbStateRec state{};
+  XkbGetState(d, XkbUseCoreKbd, &state);
+  if (state.locked_mods != 0) {
+    XkbLockModifiers(d, XkbUseCoreKbd, state.locked_mods, 0);
+  }
+  if (state.latched_mods != 0) {
+    XkbLatchModifiers(d, XkbUseCoreKbd, state.latched_mods, 0);
+  }
+  unsigned group = state.group;
+  for (char32_t c : chars) {
+    const TChord* chord = map_ && IsTypeable(c) ? map_->Find(c) : nullptr;
+    if (chord != nullptr) {
+      Press(chord->strokes[0], &group);
+      continue;
+    }
+    const xkb_keysym_t sym = IsTypeable(c) ? xkb_utf32_to_keysym(c) : XKB_KEY_NoSymbol;
+    const std::uint32_t key = sym != XKB_KEY_NoSymbol ? spare_.Lend(d, sym) : 0;
+    if (key == 0) {
+      leftOut->Add(c);
+      continue;
+    }
+    // A lent key has one group, which every group in force reaches.
+    Press(TStroke{key, group, {}, 0}, &group);
+  }
+  if (group != state.group) {
+    XkbLockGroup(d, XkbUseCoreKbd, state.locked_group);
+  }
+  if (state.locked_mods != 0) {
+    XkbLockModifiers(d, XkbUseCoreKbd, state.locked_mods, state.locked_mods);
+  }
+  if (state.latched_mods != 0) {
+    XkbLatchModifiers(d, XkbUseCoreKbd, state.latched_mods, state.latched_mods);
+  }
   // A round trip: the keys are with the server before the data are reported.
-  XSync(display_, False);
+  XSync(d, False);
+  spare_.Used();
   return true;
 }
 

@@ -258,11 +258,17 @@ void TConnection::HandOverLocked(std::string_view frame) {
     std::string typed = f.prefix;
     typed += frame;
     typed += f.postfix;
-    if (!keyboard_->Type(typed)) {
+    TLeftOut leftOut;
+    if (!keyboard_->Type(typed, &leftOut)) {
       int err = errno;
       const std::string name = keyboard_->Name();
       keyboard_.reset();
       events_.OnError(TConnectorError(TErrorKind::Keystrokes, err, name));
+    } else if (leftOut.count > 0) {
+      // Once for the burst, however many characters it left out.
+      events_.OnError(
+          TConnectorError(TErrorKind::KeysLeftOut, 0, keyboard_->Name(), LeftOutDetail(leftOut)));
+      events_.OnStatus({stKeysLeftOut});
     }
   }
   events_.OnData(frame);

@@ -75,6 +75,8 @@ std::string StatusText(LONG status, const std::string& subject) {
       return name + " gone";
     case stLinkBack:
       return name + " back";
+    case stKeysLeftOut:
+      return "Chars left out";
     default:
       return "Status " + HResultHex(status);
   }

@@ -27,10 +27,11 @@ enum TStatus : LONG {
   stWaitingForPeer = 17,
   stLinkLost = 18,  // the link was lost and the connection waits for it
   stLinkBack = 19,
+  stKeysLeftOut = 20,  // received characters that no key types were left out
 };
 
 inline constexpr LONG kFirstStatus = stOpened;
-inline constexpr LONG kLastStatus = stLinkBack;
+inline constexpr LONG kLastStatus = stKeysLeftOut;
 
 // The text of a status code, short enough for a narrow list of status lines (the detail
 // is in the error texts); subject is the device or address of the connection. A code that

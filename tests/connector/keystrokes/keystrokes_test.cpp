@@ -1,9 +1,12 @@
 #include "keystrokes/keystrokes.h"
 
 #include <gtest/gtest.h>
-#include <linux/input-event-codes.h>
+#include <linux/input.h>
+
+#include <fcntl.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "fixtures.h"
 #include "texts/error.h"
@@ -11,28 +14,121 @@
 namespace connector {
 namespace {
 
+// The keys pressed for each character on the US layout, Shift held or not, as the kernel
+// numbers them.
+struct TUsKey {
+  int code;
+  bool shift;
+  friend bool operator==(const TUsKey&, const TUsKey&) = default;
+};
+
+std::vector<TUsKey> UsKeysFor(std::string_view bytes, TLeftOut* leftOut) {
+  test::TTempDir dir;
+  const std::string path = dir.Write("events", "");
+  {
+    TVirtualKeyboard keyboard(TFd(::open(path.c_str(), O_WRONLY | O_CLOEXEC)), path,
+                              {"us", "", "", "", ""});
+    EXPECT_TRUE(keyboard.Type(bytes, leftOut));
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<TUsKey> keys;
+  bool shift = false;
+  input_event ev{};
+  while (in.read(reinterpret_cast<char*>(&ev), sizeof ev)) {
+    if (ev.type == EV_KEY && ev.code == KEY_LEFTSHIFT) {
+      shift = ev.value != 0;
+    } else if (ev.type == EV_KEY && ev.value == 1) {
+      keys.push_back({ev.code, shift});
+    }
+  }
+  return keys;
+}
+
 TEST(KeystrokesTest, CharactersMapToUsLayoutKeys) {
-  std::size_t skipped = 99;
-  std::vector<TKeyStroke> keys = KeyStrokesFor("aZ0!\r\t -_", &skipped);
-  std::vector<TKeyStroke> expected = {
+  TLeftOut leftOut;
+  std::vector<TUsKey> keys = UsKeysFor("aZ0!\r\t -_", &leftOut);
+  std::vector<TUsKey> expected = {
       {KEY_A, false},     {KEY_Z, true},      {KEY_0, false},
       {KEY_1, true},      {KEY_ENTER, false}, {KEY_TAB, false},
       {KEY_SPACE, false}, {KEY_MINUS, false}, {KEY_MINUS, true},
   };
   EXPECT_EQ(keys, expected);
-  EXPECT_EQ(skipped, 0u);
+  EXPECT_EQ(leftOut.count, 0u);
 }
 
-TEST(KeystrokesTest, BytesWithoutKeyAreCounted) {
-  std::size_t skipped = 0;
-  std::vector<TKeyStroke> keys = KeyStrokesFor("a\xc3\xa9\x01z", &skipped);
-  EXPECT_EQ(keys.size(), 2u);
-  EXPECT_EQ(skipped, 3u);
+// Characters, not bytes: é is one character (two bytes) without a key on this layout.
+TEST(KeystrokesTest, CharactersWithoutKeyAreCounted) {
+  TLeftOut leftOut;
+  std::vector<TUsKey> keys = UsKeysFor("a\xc3\xa9\x01z", &leftOut);
+  EXPECT_EQ(keys, (std::vector<TUsKey>{{KEY_A, false}, {KEY_Z, false}}));
+  EXPECT_EQ(leftOut.count, 2u);
+  EXPECT_EQ(leftOut.first, U'é');
+  EXPECT_EQ(LeftOutDetail(leftOut), "2 characters (the first: \"é\", U+00E9)");
 }
 
-TEST(KeystrokesTest, EveryPrintableAsciiCharacterHasAKey) {
-  for (char c = 0x20; c < 0x7F; ++c) {
-    EXPECT_EQ(KeyStrokesFor(std::string(1, c)).size(), 1u) << c;
+TEST(KeystrokesTest, LineEndsPressReturnOnceAndTextIsDecodedAcrossBursts) {
+  const struct {
+    std::vector<std::string> bursts;
+    std::u32string typed;
+  } cases[] = {
+      {{"a\rb\nc\r\nd"}, U"a\rb\rc\rd"},
+      {{"a\r", "\nb"}, U"a\rb"},       // CR LF split between bursts
+      {{"\n\n"}, U"\r\r"},             // two line ends
+      {{"x\t\xc3", "\xa4"}, U"x\tä"},  // a character split between bursts
+      {{"\xe2\x82", "\xac!"}, U"€!"},
+      {{"\xe9t\xc3"}, U"\xDCE9t"},          // no UTF-8: a byte of its own; its start waits
+      {{"\xff", "\x80"}, U"\xDCFF\xDC80"},  // never valid: at once
+  };
+  for (const auto& c : cases) {
+    TTypedText text;
+    std::u32string typed;
+    for (const std::string& burst : c.bursts) {
+      typed += text.Next(burst);
+    }
+    EXPECT_EQ(typed, c.typed) << c.bursts[0];
+  }
+  TLeftOut byte;
+  byte.Add(U'\xDCE9');
+  EXPECT_EQ(LeftOutDetail(byte), "1 character (byte 0xE9, which is not UTF-8 text)");
+  byte.Add(U'x');
+  EXPECT_EQ(byte.first, U'\xDCE9');
+  EXPECT_FALSE(IsTypeable(U'\x1b'));
+  EXPECT_FALSE(IsTypeable(U'\x7f'));
+  EXPECT_TRUE(IsTypeable(U'\t'));
+}
+
+TEST(KeystrokesTest, TheLayoutIsTheOneTheUserSet) {
+  test::TTempDir dir;
+  const std::string defaults =
+      dir.Write("keyboard",
+                "# KEYBOARD CONFIGURATION FILE\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"de\"\n"
+                "XKBVARIANT=\"nodeadkeys\"\nXKBOPTIONS=\"compose:ralt\"\n\nBACKSPACE=\"guess\"\n");
+  test::TScopedEnv variant("XKB_DEFAULT_VARIANT", "dvorak");
+  {
+    test::TScopedEnv layout("XKB_DEFAULT_LAYOUT", "us");
+    const TLayoutNames names = SessionLayout(defaults);
+    EXPECT_EQ(LayoutLabel(names), "us(dvorak)");
+    EXPECT_EQ(names.source, "XKB_DEFAULT_LAYOUT");
+  }
+  test::TScopedEnv layout("XKB_DEFAULT_LAYOUT", std::nullopt);
+  const TLayoutNames names = SessionLayout(defaults);
+  EXPECT_EQ(LayoutLabel(names), "de(nodeadkeys)");
+  EXPECT_EQ(names.options, "compose:ralt");
+  EXPECT_EQ(names.model, "pc105");
+  EXPECT_EQ(names.source, defaults);
+  EXPECT_EQ(LayoutLabel(SessionLayout(dir.Path() + "/none")), "us");
+}
+
+TEST(KeystrokesTest, AnUnknownLayoutSaysWhichAndWhereItWasNamed) {
+  test::TTempDir dir;
+  try {
+    TVirtualKeyboard(TFd(), "/dev/uinput", {"qq", "", "", "", "XKB_DEFAULT_LAYOUT"});
+    FAIL();
+  } catch (const TConnectorError& e) {
+    EXPECT_EQ(e.Kind(), TErrorKind::KeyboardLayout);
+    const std::string text = e.what();
+    EXPECT_NE(text.find("'qq' (named in XKB_DEFAULT_LAYOUT) is not known"), std::string::npos)
+        << text;
   }
 }
 
