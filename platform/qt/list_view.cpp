@@ -15,6 +15,7 @@
 #include "com/text.h"
 #include "qt/accessible_factory.h"
 #include "qt/qt_text.h"
+#include "qt/steady_scroll_bar.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr int kTextIndent = 2;
 TListBoxView::TListBoxView(QWidget* parent) : QAbstractScrollArea(parent) {
   InstallAccessibleFactory();
   setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, this));
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setBackgroundRole(QPalette::Base);

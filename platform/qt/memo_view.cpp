@@ -14,6 +14,7 @@
 #include "com/text.h"
 #include "qt/accessible_factory.h"
 #include "qt/qt_text.h"
+#include "qt/steady_scroll_bar.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ TMemoView::TMemoView(QWidget* parent)
       lineHeight_(std::max(1, fontMetrics().lineSpacing())) {
   InstallAccessibleFactory();
   setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, this));
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setCursor(Qt::IBeamCursor);

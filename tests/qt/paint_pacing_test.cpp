@@ -1,0 +1,121 @@
+// How often windows and scroll bars repaint: a window at most once a frame of its screen,
+// however often it changes, and a scroll bar only when it would look different.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QTest>
+#include <QWidget>
+
+#include "qt/frame_pacer.h"
+#include "qt/steady_scroll_bar.h"
+
+namespace {
+
+class TPacedWindow : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  bool event(QEvent* event) override { return pacer_.Holds(event) || QWidget::event(event); }
+  void paintEvent(QPaintEvent*) override { ++paints; }
+
+ private:
+  TFramePacer pacer_{this};
+};
+
+class PaintPacing : public testing::Test {
+ protected:
+  PaintPacing() {
+    window_.setGeometry(0, 0, 200, 150);
+    window_.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    QTest::qWait(50);  // quiet: the next change paints at once
+  }
+
+  TPacedWindow window_;
+};
+
+TEST_F(PaintPacing, AChangeAfterAQuietSpellPaintsAtOnce) {
+  const int before = window_.paints;
+  window_.update();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window_.paints, before + 1);
+}
+
+TEST_F(PaintPacing, AWindowChangingAllTheTimePaintsOnceAFrameAndShowsItsLastChange) {
+  const int before = window_.paints;
+  QElapsedTimer clock;
+  clock.start();
+  int changes = 0;
+  while (clock.elapsed() < 300) {
+    window_.update();
+    ++changes;
+    QCoreApplication::processEvents();
+  }
+  const int during = window_.paints - before;
+  // A frame is at least 1/240 s on any screen; the offscreen one has 60 a second.
+  const double frames = 300.0 * window_.screen()->refreshRate() / 1000;
+  EXPECT_LE(during, frames + 2) << changes << " changes";
+  EXPECT_GE(during, 5) << "the window still paints while it keeps changing";
+  // The change that came last, held for its frame, is painted too.
+  window_.update();
+  const int held = window_.paints;
+  QTest::qWait(100);
+  EXPECT_GT(window_.paints, held);
+}
+
+class SteadyScrollBar : public testing::Test {
+ protected:
+  SteadyScrollBar() : bar_(Qt::Vertical, nullptr) {
+    bar_.setGeometry(0, 0, 16, 130);
+    bar_.setRange(0, 1000);
+    bar_.setPageStep(9);
+    bar_.setValue(1000);
+    bar_.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&bar_));
+    bar_.installEventFilter(&paints_);
+    QTest::qWait(20);
+    paints_.count = 0;
+  }
+
+  // The moves are judged at the loop's next turn, and painting follows at the one after.
+  static void Settle() { QTest::qWait(5); }
+
+  // Counts the bar's paints.
+  struct TPaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      count += event->type() == QEvent::Paint ? 1 : 0;
+      return false;
+    }
+  } paints_;
+  TSteadyScrollBar bar_;
+};
+
+TEST_F(SteadyScrollBar, RepaintsOnlyWhenItsLookChanges) {
+  // A list that grows and follows its end: the shortest slider stays at the end.
+  for (int rows = 1001; rows < 1101; ++rows) {
+    bar_.setRange(0, rows);
+    bar_.setValue(rows);
+    Settle();
+  }
+  EXPECT_EQ(paints_.count, 0);
+  const struct {
+    const char* name;
+    int value;
+  } moves[] = {{"away from the end", 500}, {"to the start", 0}, {"back to the end", 1100}};
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.name);
+    const int before = paints_.count;
+    bar_.setValue(move.value);
+    Settle();
+    EXPECT_EQ(paints_.count, before + 1);
+  }
+  const int before = paints_.count;
+  bar_.setRange(0, 5);  // a long slider again
+  Settle();
+  EXPECT_EQ(paints_.count, before + 1);
+}
+
+}  // namespace
