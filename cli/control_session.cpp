@@ -154,6 +154,11 @@ void TControlSession::Configure(const TDeviceArgument& device, const TLineOption
   }
 }
 
+void TControlSession::Record(const std::string& path) {
+  BString text(NarrowToWide(path));
+  Check(headless_->put_CapturePath(text.Get()));
+}
+
 int TControlSession::WakeFd() const {
   return TApartment::Current()->WakeFd();
 }

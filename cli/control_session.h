@@ -35,6 +35,8 @@ class TControlSession {
   // Puts the device and the settings given; throws TUsageError with the control's text for
   // a value it refuses.
   void Configure(const TDeviceArgument& device, const TLineOptions& line);
+  // Turns the control's recording on for its run, to `path` (the dialog's switch).
+  void Record(const std::string& path);
   // Throws TControlError with the control's text when `hr` is a failure.
   void Check(HRESULT hr) const;
   // The text of the call that just failed with `hr`.

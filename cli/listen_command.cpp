@@ -34,6 +34,14 @@ std::vector<TOption> ListenRows(TListenOptions& o) {
        [&o](const char* value) { o.count = WholeNumber(value, "--count", 1, 1L << 40); }},
       {"duration", TOption::kRequired, "SECONDS", "end after this long",
        [&o](const char* value) { o.duration = Seconds(value, "--duration"); }},
+      {"capture", TOption::kRequired, "FILE",
+       "record the session to FILE (pcapng: each chunk with its time and direction)",
+       [&o](const char* value) {
+         if (*value == '\0') {
+           throw TUsageError("--capture wants the path of the file to record to");
+         }
+         o.capture = value;
+       }},
   };
 }
 
@@ -59,6 +67,9 @@ int RunListen(int argc, char** argv) {
     TSignalWatch signals;
     TControlSession session;
     session.Configure(device, line);
+    if (listen.capture) {
+      session.Record(*listen.capture);
+    }
     return TListener(session, listen).Run(signals);
   });
 }

@@ -16,8 +16,9 @@ namespace cli {
 
 struct TListenOptions {
   TFrameFormat format;
-  std::optional<long> count;       // end after this many frames
-  std::optional<double> duration;  // end after this many seconds
+  std::optional<long> count;           // end after this many frames
+  std::optional<double> duration;      // end after this many seconds
+  std::optional<std::string> capture;  // the file the session is recorded to
 };
 
 class TListener {

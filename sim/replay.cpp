@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -57,6 +58,9 @@ TReplay::TReplay(IEndpoint& endpoint, TStopSignals& signals, std::vector<TCaptur
 }
 
 int TReplay::Run() {
+  // The kernel may fire a sleeper's timer up to 50 us late by default, to gather wake-ups;
+  // a replay keeps its times instead. Failing costs only that accuracy.
+  (void)::prctl(PR_SET_TIMERSLACK, 1UL);
   TOutcome outcome = WaitForPeer();
   if (outcome == TOutcome::Done) {
     outcome = Settle();

@@ -57,7 +57,9 @@ std::uint64_t ParseSize(std::string_view text) {
 
 TCaptureSettings CaptureSettingsOf(const TSettings& settings) {
   TCaptureSettings capture;
-  capture.path = settings.capturePath;
+  if (settings.capture) {
+    capture.path = settings.capturePath;
+  }
   if (capture.path.empty()) {
     if (const char* path = Variable("VORNIC_CAPTURE")) {
       capture.path = path;

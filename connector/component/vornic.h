@@ -122,6 +122,8 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   HRESULT ResolveDevice(BSTR name, BSTR* target, LONG* origin, BSTR* where) override;
   HRESULT get_Reconnect(VARIANT_BOOL* on) override;
   HRESULT put_Reconnect(VARIANT_BOOL on) override;
+  HRESULT get_CapturePath(BSTR* path) override;
+  HRESULT put_CapturePath(BSTR path) override;
   HRESULT DecodeEscapes(BSTR text, BSTR* bytes) override;
 
   // IPersistStreamInit

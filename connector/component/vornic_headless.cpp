@@ -125,6 +125,28 @@ HRESULT TVornic::put_Reconnect(VARIANT_BOOL on) {
   });
 }
 
+HRESULT TVornic::get_CapturePath(BSTR* path) {
+  return Guard([&] {
+    if (path == nullptr) {
+      return E_POINTER;
+    }
+    *path = nullptr;
+    return CopyToBstr(NarrowToWide(settings_.capture ? settings_.capturePath : ""), path);
+  });
+}
+
+HRESULT TVornic::put_CapturePath(BSTR path) {
+  return Guard([&] {
+    if (connection_.IsOpen()) {
+      throw TConnectorError(TErrorKind::SettingWhileOpen, 0, connection_.Subject(), "CapturePath");
+    }
+    // Like the reconnect switch, an instance's own.
+    settings_.capturePath = WideToNarrow(BstrView(path));
+    settings_.capture = !settings_.capturePath.empty();
+    return S_OK;
+  });
+}
+
 HRESULT TVornic::DecodeEscapes(BSTR text, BSTR* bytes) {
   return Guard([&] {
     if (bytes == nullptr) {

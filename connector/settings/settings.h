@@ -42,8 +42,10 @@ struct TSettings {
   // instance, set in the configuration dialog: no property, and not in the stored block,
   // whose layout is fixed.
   bool reconnect = true;
-  // The file the session is recorded to; empty: none (or VORNIC_CAPTURE's). A switch of the
-  // instance like reconnecting, set in the dialog or by the host for its run.
+  // Whether the session is recorded, and to which file (see capture/): a switch of the
+  // instance like reconnecting, set in the dialog or by a host for its run. Off, the
+  // VORNIC_CAPTURE variable may still ask for a recording.
+  bool capture = false;
   std::string capturePath;
 
   friend bool operator==(const TSettings&, const TSettings&) = default;

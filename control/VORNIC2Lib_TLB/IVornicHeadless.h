@@ -1,7 +1,8 @@
 // What a host without the configuration dialog takes from the control in its place: the
 // dialog's port list with its labels, the device resolution Open uses, the dialog's
-// reconnect switch, and the escape notation of its Delimiter field for data to send. A second
-// interface of the same object, found with QueryInterface; it depends on the component model only.
+// reconnect and recording switches, and the escape notation of its Delimiter field for data to
+// send. A second interface of the same object, found with QueryInterface; it depends on the
+// component model only.
 #pragma once
 
 #include "com/bstr.h"
@@ -35,5 +36,10 @@ struct IVornicHeadless : IUnknown {
   // The bytes that `text` in the escape notation of Delimiter stands for (\x0d, \r, \\), one
   // character a byte as Write takes them. A malformed text fails as such a Delimiter would.
   virtual HRESULT DecodeEscapes(BSTR text, BSTR* bytes) = 0;
+  // The dialog's recording switch and file: the path the session is recorded to (pcapng,
+  // see the README's "Record and replay"), empty while recording is off. It changes only
+  // while the connection is closed.
+  virtual HRESULT get_CapturePath(BSTR* path) = 0;
+  virtual HRESULT put_CapturePath(BSTR path) = 0;
 };
 VORNIC_DECLARE_IID(IVornicHeadless, IID_IVornicHeadless);

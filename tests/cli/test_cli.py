@@ -323,6 +323,42 @@ class Listen(CliCase):
         self.assertIn(b"the connection ended", stderr)
         self.assertIn(self.pty.path.encode(), stderr)
 
+    def line_chunks(self, path):
+        """What tshark shows of a recording's line: (direction, length) of each chunk."""
+        out = subprocess.run(["tshark", "-r", path, "-T", "fields", "-e", "frame.interface_id",
+                              "-e", "frame.packet_flags_direction", "-e", "frame.len"],
+                             capture_output=True, text=True, check=True, timeout=60).stdout
+        rows = [line.split("\t") for line in out.splitlines()]
+        return [(row[1], int(row[2])) for row in rows if row[0] == "0"]
+
+    def test_capture_records_the_session_and_the_simulator_replays_it(self):
+        first = os.path.join(self.home, "first.pcapng")
+        second = os.path.join(self.home, "second.pcapng")
+        proc = self.start("--bytes-per-event", "3", "--count", "2", "--capture", first)
+        time.sleep(0.3)
+        os.write(self.pty.master, b"ab\rxyz123")
+        out, stderr = proc.communicate(timeout=10)
+        self.assertEqual(proc.returncode, 0, stderr)
+        chunks = self.line_chunks(first)
+        self.assertEqual({d for d, _ in chunks}, {"0x00000001"})  # all received
+        self.assertEqual(sum(n for _, n in chunks), 9)
+
+        sim = subprocess.Popen([os.path.join(os.path.dirname(VORNIC), "vornic-sim"), "--replay",
+                                first], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               stdin=subprocess.DEVNULL)
+        self.addCleanup(lambda: sim.poll() is None and sim.kill())
+        device = sim.stdout.readline().decode().strip()
+        code, replayed, stderr = self.vornic("listen", device, "--bytes-per-event", "3",
+                                             "--count", "2", "--capture", second)
+        self.assertEqual(code, 0, stderr)
+        self.assertEqual(replayed, out.decode())
+        self.assertEqual(sim.wait(timeout=10), 0, sim.stderr.read())
+        self.assertEqual(sum(n for _, n in self.line_chunks(second)), 9)
+
+        code, _, stderr = self.vornic("listen", self.pty.path, "--capture", "")
+        self.assertEqual(code, 2)
+        self.assertIn("--capture wants the path", stderr)
+
     def test_sigint_and_duration(self):
         proc = self.start()
         proc.send_signal(signal.SIGINT)

@@ -121,6 +121,7 @@ class THost final : public connector::IConnectionEvents {
   explicit THost(const std::string& device, const std::string& capture) {
     settings_.ioType = 3;
     settings_.device = NarrowToWide(device);
+    settings_.capture = true;
     settings_.capturePath = capture;
     connection_.Open(settings_);
   }

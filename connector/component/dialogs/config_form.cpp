@@ -26,6 +26,7 @@ const struct {
   bool TSettings::*setting;
 } kChecked[] = {
     {"cbxReconnect", &TSettings::reconnect},
+    {"cbxCapture", &TSettings::capture},
     {"cbxXOnXOff", &TSettings::xonXoff},
     {"cbxRTSCTS", &TSettings::rtsCts},
     {"cbxDTRDSR", &TSettings::dtrDsr},
@@ -42,10 +43,15 @@ const struct {
   const char* field;
   std::variant<std::u16string TSettings::*, std::string TSettings::*> setting;
 } kTyped[] = {
-    {"cbBaud", &TSettings::baud},      {"cbData", &TSettings::data},
-    {"cbStop", &TSettings::stop},      {"eHost", &TSettings::host},
-    {"eService", &TSettings::service}, {"eDelimiter", &TSettings::delimiter},
-    {"ePrefix", &TSettings::prefix},   {"ePostfix", &TSettings::postfix},
+    {"cbBaud", &TSettings::baud},
+    {"cbData", &TSettings::data},
+    {"cbStop", &TSettings::stop},
+    {"eHost", &TSettings::host},
+    {"eService", &TSettings::service},
+    {"eDelimiter", &TSettings::delimiter},
+    {"ePrefix", &TSettings::prefix},
+    {"ePostfix", &TSettings::postfix},
+    {"eCapturePath", &TSettings::capturePath},
 };
 
 // Whole numbers; a text that is none is refused as `refused` says.
@@ -65,6 +71,7 @@ const struct {
   std::initializer_list<const char*> fields;
 } kFollowers[] = {
     {"cbxUseDelimiter", true, {"eDelimiter", "cbxIncludeDelimiter"}},
+    {"cbxCapture", true, {"eCapturePath"}},
     {"cbxTimeoutInfinite", false, {"eTimeout"}},
     // Prefix and postfix frame the data only where they are typed as keystrokes.
     {"cbxSendKeyStrokes", true, {"LabelPrefix", "ePrefix", "LabelPostfix", "ePostfix"}},
@@ -200,6 +207,9 @@ TSettings TConfigForm::Collect() const {
   CheckAll(s);
   if (s.useDelimiter && s.delimiter.empty()) {
     throw TConnectorError(TErrorKind::EmptyDelimiter, 0, "");
+  }
+  if (s.capture && s.capturePath.empty()) {
+    throw TConnectorError(TErrorKind::NoCapturePath, 0, "");
   }
   return s;
 }

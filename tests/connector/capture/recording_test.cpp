@@ -99,6 +99,7 @@ class RecordingTest : public ::testing::Test {
 
 TEST_F(RecordingTest, TsharkShowsEachChunkWithItsDirectionAndTimeAsWritten) {
   TSettings settings = test::SerialSettings(pty_.SlavePath());
+  settings.capture = true;
   settings.capturePath = path_;
   const std::uint64_t before = WallNs();
   {
@@ -247,12 +248,14 @@ void ExpectOneErrorAndTheLineUp(TPty& pty, const TSettings& settings, int err) {
 
 TEST_F(RecordingTest, AFullDiskStopsTheRecordingWithOneErrorAndNotTheLine) {
   TSettings settings = test::SerialSettings(pty_.SlavePath());
+  settings.capture = true;
   settings.capturePath = "/dev/full";
   ExpectOneErrorAndTheLineUp(pty_, settings, ENOSPC);
 }
 
 TEST_F(RecordingTest, AFileSizeLimitStopsTheRecordingWithOneErrorAndNotTheLine) {
   TSettings settings = test::SerialSettings(pty_.SlavePath());
+  settings.capture = true;
   settings.capturePath = path_;
   // In a child, whose limit ends with it.
   EXPECT_EXIT(RecordUnderAFileSizeLimit(pty_, settings), ::testing::ExitedWithCode(0), "");

@@ -254,6 +254,7 @@ TEST(ConfigDialogTest, OnlyTheFieldsThatApplyCanBeEdited) {
       {"cbxUseDelimiter", true, {"eDelimiter", "cbxIncludeDelimiter"}},
       {"cbxSendKeyStrokes", true, {"ePrefix", "ePostfix", "LabelPrefix", "LabelPostfix"}},
       {"cbxTimeoutInfinite", false, {"eTimeout"}},
+      {"cbxCapture", true, {"eCapturePath"}},
   };
   for (const auto& sw : switches) {
     for (bool on : {true, false}) {
