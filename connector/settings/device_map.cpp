@@ -173,6 +173,12 @@ std::string DeviceMapProblemText(const TDeviceMapProblem& problem) {
 }
 
 std::string TargetProblem(const std::string& comName, std::string_view target) {
+  for (const char c : target) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return "maps " + comName + " to " + QuotedPiece(target) +
+             ", which holds a control character: a device path holds none";
+    }
+  }
   if (IsRemoteUrl(target) ? ParseRemoteUrl(target).has_value()
                           : !target.empty() && target.front() == '/') {
     return {};

@@ -27,7 +27,7 @@ struct TMapCase {
   const char* what;
   std::string content;
   std::u16string device;
-  std::string target;              // what it resolves to; empty: refused
+  std::string target;                   // what it resolves to; empty: refused
   std::vector<std::string> words = {};  // what the refusal says
 };
 
@@ -110,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                  u"COM1",
                  "",
                  {"'\\x1B[2Jrelative'"}},
+        TMapCase{"a control character inside a path",
+                 "COM1=/dev/tty\x1bUSB0\n",
+                 u"COM1",
+                 "",
+                 {"line 1", "control character", "'/dev/tty\\x1BUSB0'"}},
         TMapCase{"the first line for a name counts", "COM1=/dev/first\nCOM1=relative\n", u"COM1",
                  "/dev/first"}));
 
@@ -131,6 +136,15 @@ TEST_F(DeviceMapFile, APipeWhereTheFileShouldBeIsSaidWithoutWaitingForAWriter) {
   ASSERT_EQ(::mkfifo((config_.Path() + "/vornic/devices").c_str(), 0600), 0);
   TConnectorError e = ErrorOf([] { ResolveDeviceName(u"COM1"); });
   EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
+}
+
+TEST_F(DeviceMapFile, AVariableWithAControlCharacterIsRefused) {
+  TScopedEnv var("VORNIC_DEVICE_COM1", "/dev/tty\nUSB0");
+  TConnectorError e = ErrorOf([] { ResolveDeviceName(u"COM1"); });
+  EXPECT_EQ(e.Kind(), TErrorKind::BadDeviceMap);
+  EXPECT_NE(std::string(e.what()).find("VORNIC_DEVICE_COM1 maps COM1 to '/dev/tty\\x0AUSB0'"),
+            std::string::npos)
+      << e.what();
 }
 
 // Without XDG_CONFIG_HOME every text names the file where it is, never the variable.
