@@ -17,14 +17,6 @@ namespace {
 
 constexpr std::size_t kQuoteBytes = 60;
 
-std::string_view Trim(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string_view::npos) {
-    return {};
-  }
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
 // Reads a stream a line at a time, keeping at most kMaxDeviceMapLine bytes of a line, so
 // that one endless line costs no more than a short one.
 class TLineReader {
@@ -59,7 +51,7 @@ class TLineReader {
 // The COMn name a line begins with, in upper case, also when the rest is garbled; empty
 // when it begins with none.
 std::string LeadingName(std::string_view line) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   std::size_t end = 0;
   while (end < line.size() && std::isalnum(static_cast<unsigned char>(line[end]))) {
     ++end;
@@ -86,7 +78,7 @@ TDeviceMapProblem Problem(std::string comName, std::string reason) {
 }
 
 TParsedLine ParseLine(std::string_view raw, bool cut) {
-  if (cut && Trim(raw).starts_with('#')) {
+  if (cut && TrimBlanks(raw).starts_with('#')) {
     return TSkip{};  // a long comment is still a comment
   }
   if (cut) {
@@ -97,7 +89,7 @@ TParsedLine ParseLine(std::string_view raw, bool cut) {
     return Problem(LeadingName(raw), "holds a NUL byte at byte " + std::to_string(nul + 1) +
                                          ", which no path can hold: " + QuotedPiece(raw));
   }
-  const std::string_view entry = Trim(WithoutComment(raw));
+  const std::string_view entry = TrimBlanks(WithoutComment(raw));
   if (entry.empty()) {
     return TSkip{};
   }
@@ -105,7 +97,7 @@ TParsedLine ParseLine(std::string_view raw, bool cut) {
   if (eq == std::string_view::npos) {
     return Problem(LeadingName(entry), "is not of the form COMn=/path: " + QuotedPiece(entry));
   }
-  const std::string_view written = Trim(entry.substr(0, eq));
+  const std::string_view written = TrimBlanks(entry.substr(0, eq));
   std::string key = UpperAscii(std::string(written));
   if (!IsComName(key)) {
     return Problem({}, "names " + QuotedPiece(written) + ", which is not a COMn name");
@@ -114,7 +106,7 @@ TParsedLine ParseLine(std::string_view raw, bool cut) {
     return Problem(
         key, "names " + key + ", which no port is called: COM1 to COM9999, without a leading 0");
   }
-  const std::string_view target = Trim(entry.substr(eq + 1));
+  const std::string_view target = TrimBlanks(entry.substr(eq + 1));
   if (std::string why = TargetProblem(key, target); !why.empty()) {
     return Problem(key, std::move(why));
   }
@@ -140,6 +132,14 @@ void EachLine(std::istream& map, const std::string& path, F&& take) {
 }
 
 }  // namespace
+
+std::string_view TrimBlanks(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) {
+    return {};
+  }
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
 
 std::string QuotedPiece(std::string_view text) {
   std::string shown = "'";

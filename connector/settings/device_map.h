@@ -64,6 +64,9 @@ std::optional<TDeviceMapProblem> OpenDeviceMapFile(const std::string& path, std:
 // well-formed remote port's URL.
 std::string TargetProblem(const std::string& comName, std::string_view target);
 
+// The text without blanks, tabs and CRs at either end.
+std::string_view TrimBlanks(std::string_view text);
+
 // At most a short piece of `text`, in quotes, with control bytes written as \xHH.
 std::string QuotedPiece(std::string_view text);
 

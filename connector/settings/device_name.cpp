@@ -17,15 +17,6 @@ namespace connector {
 
 namespace {
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string_view::npos) {
-    return {};
-  }
-  size_t e = s.find_last_not_of(" \t\r");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 [[noreturn]] void Throw(const std::string& comName, const TDeviceMapProblem& problem) {
   throw TConnectorError(TErrorKind::BadDeviceMap, 0, comName, DeviceMapProblemText(problem));
 }
@@ -35,7 +26,7 @@ constexpr std::string_view kVariablePrefix = "VORNIC_DEVICE_";
 // The mapping a variable VORNIC_DEVICE_COMn=value gives, or its problem.
 std::variant<TDeviceMapping, TDeviceMapProblem> FromVariable(const std::string& comName,
                                                              std::string_view value) {
-  std::string target = Trim(value);
+  std::string target(TrimBlanks(value));
   if (std::string why = TargetProblem(comName, target); !why.empty()) {
     return TDeviceMapProblem{comName, "The variable " + std::string(kVariablePrefix) + comName, 0,
                              std::move(why)};
