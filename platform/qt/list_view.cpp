@@ -34,15 +34,33 @@ TListBoxView::TListBoxView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 QString TListBoxView::Item(int index) const {
-  const std::u16string_view row = items_[static_cast<std::size_t>(index)];
-  return QString::fromUtf16(row.data(), static_cast<qsizetype>(row.size()));
+  return ToQt((*rows_)[static_cast<std::size_t>(index)]);
+}
+
+void TListBoxView::Attach(const TPackedStrings& rows) {
+  rows_ = &rows;
+  TPackedStrings().Swap(own_);
+  RowsReplaced();
+}
+
+TPackedStrings& TListBoxView::OwnRows() {
+  if (rows_ != &own_) {
+    own_ = *rows_;
+    rows_ = &own_;
+  }
+  return own_;
 }
 
 void TListBoxView::SetItems(const std::vector<QString>& items) {
-  items_.Clear();
+  rows_ = &own_;
+  own_.Clear();
   for (const QString& item : items) {
-    items_.PushBack(Utf16Of(item));
+    own_.PushBack(FromQt(item));
   }
+  RowsReplaced();
+}
+
+void TListBoxView::RowsReplaced() {
   itemIndex_ = -1;
   followEnd_ = false;
   verticalScrollBar()->setValue(0);
@@ -54,23 +72,22 @@ void TListBoxView::SetItems(const std::vector<QString>& items) {
 }
 
 void TListBoxView::AddItem(const QString& item) {
-  const std::u16string_view row = Utf16Of(item);
-  AddRow(row.size(), [row](char16_t* out) { row.copy(out, row.size()); });
+  AddNarrowItem(FromQt(item));
 }
 
 void TListBoxView::AddNarrowItem(std::string_view item) {
-  AddRow(WideLength(item), [item](char16_t* out) { NarrowToWideInto(item, out); });
+  OwnRows().PushBack(item);
+  RowAdded();
 }
 
-template <class Fill>
-void TListBoxView::AddRow(std::size_t count, Fill fill) {
+void TListBoxView::RowAdded() {
   // A list that shows its last row follows new rows, as a log does; one that the user
-  // scrolled back stays where it is. Rows added since the last settling do not count yet.
+  // scrolled back stays where it is. Rows added since the last settling do not count yet
+  // (the scroll bar has not heard of them).
   if (!rangeStale_) {
     const QScrollBar* bar = verticalScrollBar();
     followEnd_ = bar->value() >= bar->maximum();
   }
-  items_.PushBackFilled(count, fill);
   const int row = Count() - 1;
   RowsChanged(row);
   if (QAccessible::isActive()) {
@@ -87,7 +104,11 @@ void TListBoxView::InsertItem(int index, const QString& item) {
   if (index < 0 || index > Count()) {
     return;
   }
-  items_.Insert(static_cast<std::size_t>(index), Utf16Of(item));
+  OwnRows().Insert(static_cast<std::size_t>(index), FromQt(item));
+  RowInserted(index);
+}
+
+void TListBoxView::RowInserted(int index) {
   if (itemIndex_ >= index) {
     ++itemIndex_;
   }
@@ -102,7 +123,11 @@ void TListBoxView::SetItem(int index, const QString& item) {
   if (index < 0 || index >= Count()) {
     return;
   }
-  items_.Replace(static_cast<std::size_t>(index), Utf16Of(item));
+  OwnRows().Replace(static_cast<std::size_t>(index), FromQt(item));
+  RowSet(index);
+}
+
+void TListBoxView::RowSet(int index) {
   viewport()->update(ItemRect(index));
   if (QAccessible::isActive()) {
     if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this)) {
@@ -118,7 +143,11 @@ void TListBoxView::DeleteItem(int index) {
   if (index < 0 || index >= Count()) {
     return;
   }
-  items_.Erase(static_cast<std::size_t>(index));
+  OwnRows().Erase(static_cast<std::size_t>(index));
+  RowDeleted(index);
+}
+
+void TListBoxView::RowDeleted(int index) {
   if (itemIndex_ == index) {
     itemIndex_ = -1;
   } else if (itemIndex_ > index) {

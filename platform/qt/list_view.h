@@ -1,6 +1,8 @@
 // The list box's widget: rows of one height, drawn only where they are in sight, so that
 // adding a row costs the same however many rows there are. One row at a time is selected.
-// Rows added at the end stay in view while the list shows its last row.
+// Rows added at the end stay in view while the list shows its last row. The rows are vcl's
+// 8-bit rows, read where the list box keeps them (Attach) or held here, and converted only
+// where drawn or asked for.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -17,7 +19,7 @@ class TListBoxView : public QAbstractScrollArea {
  public:
   explicit TListBoxView(QWidget* parent = nullptr);
 
-  int Count() const { return static_cast<int>(items_.Size()); }
+  int Count() const { return static_cast<int>(rows_->Size()); }
   // The text of a row; index must be in range.
   QString Item(int index) const;
 
@@ -30,6 +32,16 @@ class TListBoxView : public QAbstractScrollArea {
   void SetItem(int index, const QString& item);
   void DeleteItem(int index);
   void Clear() { SetItems({}); }
+
+  // Reads the rows from `rows`, which outlives this, instead of holding a copy. From then on
+  // their owner changes them and says so, after each change, with one of the Row calls.
+  void Attach(const TPackedStrings& rows);
+  bool Attached() const { return rows_ != &own_; }
+  void RowsReplaced();
+  void RowAdded();
+  void RowInserted(int index);
+  void RowSet(int index);
+  void RowDeleted(int index);
 
   // The selected row or -1; setting it scrolls the row into view and is not reported.
   int ItemIndex() const { return itemIndex_; }
@@ -68,8 +80,8 @@ class TListBoxView : public QAbstractScrollArea {
 
  private:
   void UpdateScrollBar();
-  template <class Fill>
-  void AddRow(std::size_t count, Fill fill);
+  // The rows held here, a copy of the attached ones first if need be.
+  TPackedStrings& OwnRows();
   void RowsChanged(int from);
   // The scroll bar's range, following new rows at the end and the repaint wait for Settle, which
   // the loop runs once after a burst of rows; whatever reads the scroll position settles first.
@@ -78,7 +90,8 @@ class TListBoxView : public QAbstractScrollArea {
   void NotifySelection();
 
   // The rows end to end: a long status list costs its characters, not a string per row.
-  TBasicPackedStrings<char16_t> items_;
+  TPackedStrings own_;
+  const TPackedStrings* rows_ = &own_;
   int itemIndex_ = -1;
   int itemHeight_ = 0;
   bool rangeStale_ = false;

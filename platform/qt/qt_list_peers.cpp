@@ -17,7 +17,16 @@ TQtListBoxPeer::TQtListBoxPeer(QWidget* parent, IPeerEvents& events, const TScal
                    [this](int index) { Events().PeerItemSelected(index); });
 }
 
+void TQtListBoxPeer::ReadItemsFrom(const TPackedStrings& items) {
+  Widget()->Attach(items);
+}
+
+// Reading vcl's rows, the view only hears what has just changed in them.
 void TQtListBoxPeer::SetItems(const std::vector<std::string>& items) {
+  if (Widget()->Attached()) {
+    Widget()->RowsReplaced();
+    return;
+  }
   std::vector<QString> rows;
   rows.reserve(items.size());
   for (const std::string& item : items) {
@@ -27,19 +36,35 @@ void TQtListBoxPeer::SetItems(const std::vector<std::string>& items) {
 }
 
 void TQtListBoxPeer::AddItem(std::string_view item) {
-  Widget()->AddNarrowItem(item);
+  if (Widget()->Attached()) {
+    Widget()->RowAdded();
+  } else {
+    Widget()->AddNarrowItem(item);
+  }
 }
 
 void TQtListBoxPeer::InsertItem(int index, std::string_view item) {
-  Widget()->InsertItem(index, ToQt(item));
+  if (Widget()->Attached()) {
+    Widget()->RowInserted(index);
+  } else {
+    Widget()->InsertItem(index, ToQt(item));
+  }
 }
 
 void TQtListBoxPeer::SetItem(int index, std::string_view item) {
-  Widget()->SetItem(index, ToQt(item));
+  if (Widget()->Attached()) {
+    Widget()->RowSet(index);
+  } else {
+    Widget()->SetItem(index, ToQt(item));
+  }
 }
 
 void TQtListBoxPeer::DeleteItem(int index) {
-  Widget()->DeleteItem(index);
+  if (Widget()->Attached()) {
+    Widget()->RowDeleted(index);
+  } else {
+    Widget()->DeleteItem(index);
+  }
 }
 
 void TQtListBoxPeer::SetItemIndex(int index) {

@@ -14,6 +14,7 @@ class TQtListBoxPeer final : public TQtPeer<IListBoxPeer, TListBoxView> {
 
   // A list box has no text of its own.
   void SetText(std::string_view) override {}
+  void ReadItemsFrom(const TPackedStrings& items) override;
   void SetItems(const std::vector<std::string>& items) override;
   void AddItem(std::string_view item) override;
   void InsertItem(int index, std::string_view item) override;

@@ -151,8 +151,11 @@ std::unique_ptr<IControlPeer> TListBox::CreatePeer(IWidgetBackend& backend,
 }
 
 void TListBox::PushState(IControlPeer& peer) {
+  auto& list = static_cast<IListBoxPeer&>(peer);
+  // A status list grows for as long as the program runs: the peer reads it here.
+  list.ReadItemsFrom(PackedItems());
   TListControl::PushState(peer);
-  static_cast<IListBoxPeer&>(peer).SetItemHeight(itemHeight_);
+  list.SetItemHeight(itemHeight_);
 }
 
 void TListBox::UserItemSelected(int index) {

@@ -24,6 +24,7 @@ class TListItems final : public TStrings {
   void Delete(int index) override;
   void Clear() override;
   int Add(std::string_view text) override;
+  const TPackedStrings& Packed() const { return items_; }
 
  private:
   TListControl& owner_;
@@ -45,6 +46,7 @@ class TListControl : public TWinControl {
  protected:
   void PushState(IControlPeer& peer) override;
   IListPeer* ListPeer() const { return PeerAs<IListPeer>(); }
+  const TPackedStrings& PackedItems() const { return items_.Packed(); }
   // After an item changed at `index` (inserted, deleted or replaced).
   virtual void ItemsChanged() {}
 

@@ -59,6 +59,10 @@ class TBasicPackedStrings {
     Shift(index, -static_cast<std::ptrdiff_t>(old));
     starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(index));
   }
+  void Swap(TBasicPackedStrings& other) {
+    chars_.swap(other.chars_);
+    starts_.swap(other.starts_);
+  }
   // Empties it and gives its memory back.
   void Clear() {
     std::basic_string<Char>().swap(chars_);

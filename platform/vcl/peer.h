@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "vcl/packed_strings.h"
 
 #include "vcl/bitmap.h"
 #include "vcl/geometry.h"
@@ -158,6 +159,9 @@ class IListPeer : public IControlPeer {
 
 class IListBoxPeer : public IListPeer {
  public:
+  // The control's own rows, which outlive the peer: the peer may read them there instead of
+  // keeping a copy. The item calls then say how they have just changed.
+  virtual void ReadItemsFrom(const TPackedStrings& items) = 0;
   // The height of each row in design pixels.
   virtual void SetItemHeight(int height) = 0;
 };

@@ -207,6 +207,8 @@ class TListPeerOf : public TPeer<I> {
 class TListBoxPeer final : public TListPeerOf<IListBoxPeer> {
  public:
   using TListPeerOf::TListPeerOf;
+  // The record keeps its own copy, to show what the peer was told.
+  void ReadItemsFrom(const TPackedStrings& /*items*/) override {}
   void SetItemHeight(int height) override {
     Log("SetItemHeight");
     Record->ItemHeight = height;
