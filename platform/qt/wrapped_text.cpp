@@ -152,7 +152,7 @@ qsizetype TWrappedText::LineEnd(qsizetype index) const {
 
 qsizetype TWrappedText::LineOf(qsizetype pos) const {
   return static_cast<qsizetype>(
-      starts_.LineOf(static_cast<std::uint64_t>(std::max<qsizetype>(0, pos))));
+      starts_.IndexOf(static_cast<std::uint64_t>(std::max<qsizetype>(0, pos))));
 }
 
 TWrappedText::TNext TWrappedText::WrapLine(TScan& scan) const {
@@ -302,10 +302,7 @@ void TWrappedText::WrapFrom(TScan scan, qsizetype firstOld, qsizetype syncFrom, 
     widest_ = std::max(widest_, next.Width);
     if (next.Last) {
       tail_ = scan;
-      starts_.Truncate(static_cast<std::size_t>(firstOld));
-      for (const std::uint64_t start : fresh) {
-        starts_.PushBack(start);
-      }
+      starts_.ReplaceFrom(static_cast<std::size_t>(firstOld), fresh);
       return;
     }
     const qsizetype start = next.NextStart;
@@ -314,23 +311,14 @@ void TWrappedText::WrapFrom(TScan scan, qsizetype firstOld, qsizetype syncFrom, 
       ++old;
     }
     if (old < count && oldStart() + delta == start) {
-      std::vector<std::uint64_t> kept;
-      kept.reserve(count - old);
-      for (std::size_t k = old; k < count; ++k) {
-        kept.push_back(static_cast<std::uint64_t>(static_cast<qsizetype>(starts_[k]) + delta));
-      }
+      const std::vector<std::uint64_t> kept = starts_.From(old, delta);
+      fresh.insert(fresh.end(), kept.begin(), kept.end());
       tail_.Start += delta;
       tail_.At += delta;
       if (tail_.LastBreak >= 0) {
         tail_.LastBreak += delta;
       }
-      starts_.Truncate(static_cast<std::size_t>(firstOld));
-      for (const std::uint64_t s : fresh) {
-        starts_.PushBack(s);
-      }
-      for (const std::uint64_t s : kept) {
-        starts_.PushBack(s);
-      }
+      starts_.ReplaceFrom(static_cast<std::size_t>(firstOld), fresh);
       return;
     }
     scan = TScan{start, start, 0, -1};

@@ -2,7 +2,7 @@
 // the break; a lone one is drawn as nothing) and wrapped to a width at blanks, or inside a
 // word that is wider than a line. The text is vcl's 8-bit text, read where it is (or held
 // here when no one else holds it), and never gets a break of its own: the lines are only
-// the byte offsets where they start, four bytes a line (TLineStarts).
+// the byte offsets where they start, two bytes a line (TOffsets).
 //
 // A change re-wraps from the line before it only until the new line starts meet the old
 // ones again, so appending touches the last line and what is added, whatever the length of
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "qt/line_starts.h"
+#include "vcl/offsets.h"
 
 // The advance of each character in the font the text is drawn with.
 class ICharWidths {
@@ -127,7 +127,7 @@ class TWrappedText {
   std::int64_t fixedWidth_ = 0;
   std::string own_;
   const std::string* text_ = &own_;
-  TLineStarts starts_;
+  TOffsets starts_;
   qreal wrapWidth_ = 0;
   qreal widest_ = 0;
   // The state at the end of the last line, so that appending carries on from there.
