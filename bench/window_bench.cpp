@@ -8,7 +8,9 @@
 //    the content the memo and the list hold, which is what a window of the same program
 //    costs once the same memo text and status rows are simply set (measured in the same
 //    run); and what is resident once the flood is over and listening has stopped, against
-//    the idle window plus 1.1 times that content: what the flood needed has gone back.
+//    the idle window plus 1.1 times that content: what the flood needed has gone back; and
+//    the peak growth over the idle window per MiB received, at most 2 MB (the memo's text
+//    alone is about 1.2 bytes a byte received, with the counts the handler puts before each).
 //  - start-up: from starting the process to the end of the first paint, and the peak
 //    resident memory then, against a plain Qt window with the same 33 widgets (read from
 //    the same window description) in a process of the same program.
@@ -216,7 +218,7 @@ struct TFloodRun {
   double peak = 0;
   double after = 0;
   double idle = 0;
-  double modelled = 0;  // 3 bytes for each character of the memo and the list
+  double text = 0;  // the bytes of the memo's and the list's text
 };
 
 TFloodRun RunFlood() {
@@ -233,8 +235,7 @@ TFloodRun RunFlood() {
   run.seconds = (std::stoll(done[1]) - start) / 1e9;
   run.maxGapMs = std::stoll(done[2]) / 1e6;
   run.peak = std::stod(done[3]);
-  // Each character once in 8 bits and once in UTF-16.
-  run.modelled = 3 * (std::stod(done[4]) + std::stod(done[5]));
+  run.text = std::stod(done[4]) + std::stod(done[5]);
   run.after = std::stod(child.Expect("after")[1]);
   return run;
 }
@@ -273,9 +274,11 @@ void MeasureFlood(TReport& report, int repetitions) {
   std::vector<double> gaps;
   std::vector<double> peaks;
   std::vector<double> afters;
+  std::vector<double> perMiB;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const TFloodRun& r = runs[i];
     gaps.push_back(r.maxGapMs);
+    perMiB.push_back((r.peak - r.idle) / 1e6 / (static_cast<double>(kFloodBytes) / (1 << 20)));
     peaks.push_back(r.peak / (r.idle + 1.3 * contents[i]));
     afters.push_back(r.after / (r.idle + 1.1 * contents[i]));
   }
@@ -289,13 +292,17 @@ void MeasureFlood(TReport& report, int repetitions) {
   report.AtMost("window_flood_longest_timer_gap", Median(gaps), 50, detail);
   std::snprintf(detail, sizeof detail,
                 "x (idle + 1.3 x content); peak %.0f MB, idle %.0f MB, content %.0f MB as "
-                "held (%.0f MB at 3 bytes a character)",
-                typical.peak / 1e6, typical.idle / 1e6, Median(contents) / 1e6,
-                typical.modelled / 1e6);
+                "held (%.0f MB of text)",
+                typical.peak / 1e6, typical.idle / 1e6, Median(contents) / 1e6, typical.text / 1e6);
   report.AtMost("window_flood_peak_memory", Median(peaks), 1.0, detail);
   std::snprintf(detail, sizeof detail, "x (idle + 1.1 x content); after %.0f MB",
                 typical.after / 1e6);
   report.AtMost("window_flood_memory_after", Median(afters), 1.0, detail);
+  std::snprintf(detail, sizeof detail,
+                "MB of peak growth over the idle window per MiB received, median of %d; "
+                "worst %.2f",
+                repetitions, Percentile(perMiB, 100));
+  report.AtMost("window_flood_memory_per_MiB", Median(perMiB), 2.0, detail);
 }
 
 void MeasureStart(TReport& report, int repetitions) {
