@@ -66,6 +66,21 @@ std::size_t TMemoView::NarrowOffset(qsizetype pos) const {
   return positions_.ByteOf(NarrowText(), static_cast<std::size_t>(std::max<qsizetype>(0, pos)));
 }
 
+std::size_t TMemoView::NarrowSelectionStart() const {
+  TakeSelection();
+  return static_cast<std::size_t>(std::min(anchor_, caret_));
+}
+
+std::size_t TMemoView::NarrowSelectionLength() const {
+  TakeSelection();
+  return static_cast<std::size_t>(std::abs(caret_ - anchor_));
+}
+
+qsizetype TMemoView::CaretPosition() const {
+  TakeSelection();
+  return PositionOf(static_cast<std::size_t>(caret_));
+}
+
 qsizetype TMemoView::SelectionLength() const {
   const std::size_t start = NarrowSelectionStart();
   return PositionOf(start + NarrowSelectionLength()) - PositionOf(start);
@@ -91,6 +106,8 @@ void TMemoView::TextReplaced() {
 
 void TMemoView::Replaced(const QString& before) {
   positions_.Changed(0);
+  // New text puts the caret at the start until a selection is set after it.
+  selectionWaiting_ = false;
   anchor_ = caret_ = 0;
   goalX_ = -1;
   rangesStale_ = true;
@@ -205,6 +222,7 @@ void TMemoView::RestartBlinkLater() {
 }
 
 void TMemoView::Settle() const {
+  TakeSelection();
   if (!rangesStale_ && !caretToShow_ && !repaintWanted_ && !blinkToRestart_ && changedFrom_ < 0) {
     return;
   }
@@ -281,13 +299,25 @@ void TMemoView::SetSelection(qsizetype start, qsizetype length) {
     return static_cast<qsizetype>(
         positions_.ByteOf(text, static_cast<std::size_t>(std::max<qsizetype>(0, pos))));
   };
+  selectionWaiting_ = false;
   Select(byteOf(start), byteOf(start + length));
 }
 
 void TMemoView::SetNarrowSelection(std::size_t start, std::size_t length) {
-  const auto from = static_cast<qsizetype>(std::min(start, NarrowText().size()));
-  const auto to = static_cast<qsizetype>(std::min(start + length, NarrowText().size()));
-  Select(from, to);
+  waitingAnchor_ = static_cast<qsizetype>(std::min(start, NarrowText().size()));
+  waitingCaret_ = static_cast<qsizetype>(std::min(start + length, NarrowText().size()));
+  selectionWaiting_ = true;
+  settleLater_.Schedule();
+}
+
+void TMemoView::TakeSelection() const {
+  if (selectionWaiting_) {
+    // Applying a selection changes what is shown, not what is selected as far as anyone
+    // outside knows.
+    auto* self = const_cast<TMemoView*>(this);
+    self->selectionWaiting_ = false;
+    self->Select(waitingAnchor_, waitingCaret_);
+  }
 }
 
 void TMemoView::Select(qsizetype anchor, qsizetype caret) {
@@ -312,6 +342,7 @@ void TMemoView::Select(qsizetype anchor, qsizetype caret) {
 }
 
 void TMemoView::SelectAsUser(qsizetype start, qsizetype length) {
+  TakeSelection();
   const qsizetype anchor = anchor_;
   const qsizetype caret = caret_;
   SetSelection(start, length);
@@ -321,6 +352,7 @@ void TMemoView::SelectAsUser(qsizetype start, qsizetype length) {
 }
 
 QString TMemoView::SelectedText() const {
+  TakeSelection();
   return ToQt(NarrowText().substr(NarrowSelectionStart(), NarrowSelectionLength()));
 }
 

@@ -53,21 +53,19 @@ class TMemoView : public QAbstractScrollArea {
   void TextReplaced();
   void Reattach();
 
-  // The selection in bytes of the 8-bit text.
+  // The selection in bytes of the 8-bit text. Setting it takes effect once per burst (as
+  // the window's data handler moves it several times an event): whatever reads it, or the
+  // loop's next turn, applies the last one set.
   void SetNarrowSelection(std::size_t start, std::size_t length);
-  std::size_t NarrowSelectionStart() const {
-    return static_cast<std::size_t>(std::min(anchor_, caret_));
-  }
-  std::size_t NarrowSelectionLength() const {
-    return static_cast<std::size_t>(std::abs(caret_ - anchor_));
-  }
+  std::size_t NarrowSelectionStart() const;
+  std::size_t NarrowSelectionLength() const;
 
   // Selects `length` characters from `start` (the caret ends at start + length, a negative
   // length selects backwards) and scrolls the caret into view.
   void SetSelection(qsizetype start, qsizetype length);
   qsizetype SelectionStart() const { return PositionOf(NarrowSelectionStart()); }
   qsizetype SelectionLength() const;
-  qsizetype CaretPosition() const { return PositionOf(static_cast<std::size_t>(caret_)); }
+  qsizetype CaretPosition() const;
   // SetSelection on the user's behalf (assistive technology): reported as SelectionEdited.
   void SelectAsUser(qsizetype start, qsizetype length);
   QString SelectedText() const;
@@ -133,6 +131,8 @@ class TMemoView : public QAbstractScrollArea {
   qsizetype CharStart(qsizetype pos) const;
   // Selects from anchor to caret (bytes, snapped to characters) and scrolls to the caret.
   void Select(qsizetype anchor, qsizetype caret);
+  // Applies the selection last set by SetNarrowSelection, if any is waiting.
+  void TakeSelection() const;
   void Edit(qsizetype pos, qsizetype removed, std::string_view inserted);
   // What follows any change of the text from pos on.
   void Edited(qsizetype pos);
@@ -197,6 +197,10 @@ class TMemoView : public QAbstractScrollArea {
   bool caretToShow_ = false;
   bool repaintWanted_ = false;
   bool blinkToRestart_ = false;
+  // A selection set and not yet applied, in bytes.
+  bool selectionWaiting_ = false;
+  qsizetype waitingAnchor_ = 0;
+  qsizetype waitingCaret_ = 0;
   // The first byte changed since the last settling; the lines above it are as they were.
   qsizetype changedFrom_ = -1;
   TSettleLater settleLater_{this, [this] { Settle(); }};

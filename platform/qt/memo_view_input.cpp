@@ -114,12 +114,14 @@ qsizetype TMemoView::WordEnd(qsizetype pos) const {
 }
 
 void TMemoView::Copy() {
+  TakeSelection();
   if (anchor_ != caret_) {
     QGuiApplication::clipboard()->setText(SelectedText());
   }
 }
 
 void TMemoView::Cut() {
+  TakeSelection();
   if (readOnly_ || anchor_ == caret_) {
     return;
   }
@@ -128,6 +130,7 @@ void TMemoView::Cut() {
 }
 
 void TMemoView::Paste() {
+  TakeSelection();
   if (readOnly_) {
     return;
   }
@@ -138,6 +141,7 @@ void TMemoView::Paste() {
 }
 
 void TMemoView::SelectAll() {
+  TakeSelection();
   if (anchor_ == 0 && caret_ == Size()) {
     return;
   }

@@ -100,6 +100,76 @@ TEST_F(QtMemoListPeers, WhatTheUserSelectsAndCopiesReachesTheControl) {
   EXPECT_EQ(form_->meListenData->Text(), "(2/2) Bytes: h\xC3\xA9");
 }
 
+// The memo reads the control's text in place: a selection and a copy that span many blocks
+// of its line and position indexes give exactly the bytes selected, undecodable ones too,
+// to the control, the clipboard and assistive technology alike.
+TEST_F(QtMemoListPeers, ASelectionAcrossBlocksCopiesExactly) {
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) {
+    text += "(" + std::to_string(i) + "/9) Bytes: h\xC3\xA9llo \xF0\x9F\x98\x80 \xFF\xFE";
+    text += i % 5 == 0 ? "\r\n" : " ";
+  }
+  form_->meListenData->SetText(text);
+  ASSERT_GT(memo_->Lines().LineCount(), 3000) << "many blocks of lines";
+  // From inside the first block of lines to well past the second, starting and ending at
+  // character boundaries the selection may not split.
+  const std::size_t start = text.find("\xF0", 1000);
+  const std::size_t end = text.find("\xFF", 250000);
+  form_->meListenData->SetSelStart(static_cast<int>(start));
+  form_->meListenData->SetSelLength(static_cast<int>(end + 1 - start));
+  const std::string selected = text.substr(start, end + 1 - start);
+  EXPECT_EQ(form_->meListenData->SelText(), selected);
+  memo_->setFocus();
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(memo_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(selected));
+  EXPECT_EQ(memo_->SelectedText(), ToQt(selected));
+
+  QAccessibleTextInterface* accessible =
+      QAccessible::queryAccessibleInterface(memo_)->textInterface();
+  ASSERT_NE(accessible, nullptr);
+  int from = 0;
+  int to = 0;
+  accessible->selection(0, &from, &to);
+  EXPECT_EQ(accessible->text(from, to), ToQt(selected));
+  EXPECT_EQ(accessible->text(0, -1), ToQt(text));
+  // Extending the selection by keys reaches the control in bytes.
+  QTest::keyClick(memo_, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(form_->meListenData->SelText(), selected + "\xFE");
+}
+
+// The window's data handler moves the selection four times an event, and the memo applies
+// only the last of a burst, at the loop's next turn; whatever acts on the selection before
+// then (a key, a copy, assistive technology) must find that last one already in place.
+TEST_F(QtMemoListPeers, InputRightAfterABurstActsOnItsSelection) {
+  TMemo& memo = *form_->meListenData;
+  memo_->setFocus();
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 100; ++i) {
+    memo.SetSelStart(static_cast<int>(memo.Text().size()));
+    memo.SetSelText(i % 2 == 0 ? "(5/5) Bytes: hello" : "(2/2) Bytes: \xC3\xA9");
+    memo.SetSelStart(static_cast<int>(memo.Text().size()));
+    memo.SetSelLength(0);
+  }
+  // No turn of the loop in between.
+  QTest::keyClick(memo_, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(memo.SelText(), "\xC3\xA9");
+  memo.SetSelStart(3);
+  memo.SetSelLength(5);
+  QTest::keyClick(memo_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(memo.Text().substr(3, 5)));
+  memo.SetSelStart(7);
+  QAccessibleTextInterface* accessible =
+      QAccessible::queryAccessibleInterface(memo_)->textInterface();
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->cursorPosition(), 7);
+  // A new text puts the caret at the start, whatever selection waited before it.
+  memo.SetSelStart(20);
+  memo.SetText("fresh");
+  EXPECT_EQ(memo_->CaretPosition(), 0);
+  EXPECT_EQ(memo_->SelectionLength(), 0);
+}
+
 TEST_F(QtMemoListPeers, StatusRowsAreReadableByAssistiveTechnology) {
   form_->lbStatus->Items().Add("COM1 opened");
   form_->lbStatus->Items().Add("- - - - - - - - -");

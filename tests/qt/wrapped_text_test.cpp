@@ -244,3 +244,42 @@ TEST(WrappedText, IntegerSumsBreakWhereFloatingPointSumsBreak) {
 }
 
 }  // namespace
+
+// Line starts are kept in blocks of offsets that end after TOffsets::kBlockSize lines, or
+// early where a line is longer than a short distance holds. Lines that cross such a
+// boundary, edits at one and appends cut inside characters must give the lines a fresh wrap
+// of the same text gives, and every position must find its line.
+TEST(WrappedText, LinesAcrossOffsetBlocks) {
+  TFixedWidths widths;
+  std::string text;
+  std::mt19937 random(5);
+  for (std::size_t line = 0; text.size() < 400000; ++line) {
+    // Now and then a line longer than 65,535 bytes; mostly short ones that wrap.
+    text += line % 900 == 899 ? std::string(70000 + line, 'y')
+                              : "(12/12) Bytes: abc \xC3\xA9\xE2\x82\xAC \xFF def";
+    text += random() % 4 != 0 ? "\r\n" : " ";
+  }
+  for (const qreal width : {7.5, 0.0}) {
+    TWrappedText grown(widths);
+    grown.SetWrapWidth(width);
+    for (std::size_t at = 0; at < text.size(); at += 997) {
+      grown.Append(text.substr(at, 997));
+    }
+    // An edit right at a block's first line.
+    const qsizetype pos = grown.Line(static_cast<qsizetype>(TOffsets::kBlockSize)).Start;
+    grown.Replace(pos, 2, "\xE2\x82");
+    std::string edited = text;
+    edited.replace(static_cast<std::size_t>(pos), 2, "\xE2\x82");
+    TWrappedText fresh(widths);
+    fresh.SetWrapWidth(width);
+    fresh.SetText(edited);
+    ASSERT_EQ(grown.Text(), edited);
+    ASSERT_GT(grown.LineCount(), static_cast<qsizetype>(2 * TOffsets::kBlockSize));
+    ASSERT_EQ(Geometry(grown), Geometry(fresh)) << "width " << width;
+    for (qsizetype i = 1; i < grown.LineCount(); ++i) {
+      const qsizetype start = grown.Line(i).Start;
+      ASSERT_EQ(grown.LineOf(start), i) << "width " << width;
+      ASSERT_EQ(grown.LineOf(start - 1), i - 1) << "width " << width;
+    }
+  }
+}
