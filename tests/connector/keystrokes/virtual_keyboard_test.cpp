@@ -148,7 +148,7 @@ TEST(VirtualKeyboardTest, EachLayoutTypesWhatItHasKeysForAndCountsTheRest) {
   } cases[] = {
       {"us", "", "äöüß°µ§"},    {"de", "", ""},           {"fr", "", ""},
       {"cz", "", "µ"},          {"us", "dvorak", "ß°µ§"}, {"us", "altgr-intl", ""},
-      {"de", "nodeadkeys", ""}, {"ch", "fr", ""},
+      {"de", "nodeadkeys", ""}, {"ch", "fr", ""},         {"de", "neo", "µ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.layout) + "(" + c.variant + ")");
@@ -181,6 +181,21 @@ TEST(VirtualKeyboardTest, BurstsTypeLineEndsOnceAndCountWhatNoKeyGives) {
   EXPECT_EQ(typed.leftOut.count, 2u);
   EXPECT_EQ(typed.leftOut.first, U'\U0001F600');
   EXPECT_TRUE(typed.atRest);
+}
+
+// A character that no layout has: counted, named in the error, nothing typed in its place.
+TEST(VirtualKeyboardTest, AnEmojiOnUsIsCountedReportedAndNotTyped) {
+  const TTyped typed = TypeOn(Layout("us"), {"a\xf0\x9f\x98\x80"
+                                             "b"});
+  EXPECT_EQ(typed.text, "ab");
+  ASSERT_EQ(typed.leftOut.count, 1u);
+  const TConnectorError error(TErrorKind::KeysLeftOut, 0, "/dev/uinput (keyboard layout us)",
+                              LeftOutDetail(typed.leftOut));
+  EXPECT_STREQ(error.what(),
+               "Not all received characters could be typed as keystrokes through /dev/uinput "
+               "(keyboard layout us): 1 character (\"\xf0\x9f\x98\x80\", U+1F600) has no key "
+               "there and was left out, with nothing typed in its place. The data still arrive "
+               "in full as events.");
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ TEST_F(XTestKeyboardTest, EveryLayoutTypesTheWholeTextExactly) {
       {"de", "", true},
       // Latin letters only in the second group: typed there, and the first put back.
       {"ru,us", "", false},
+      // Levels 3 to 6, through the level-3 and level-5 keys.
+      {"de", "neo", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.layout) + "(" + c.variant + ")" + (c.capsLock ? " caps" : ""));
