@@ -8,8 +8,8 @@
 
 namespace connector {
 
-// The recording the settings ask for: their capturePath when capture is on, else the VORNIC_CAPTURE variable
-// (for hosts that cannot set it); empty path: none. The rotation comes from
+// The recording the settings ask for: their capturePath when capture is on, else the VORNIC_CAPTURE
+// variable (for hosts that cannot set it); empty path: none. The rotation comes from
 // VORNIC_CAPTURE_LIMIT (a file's size at most, in bytes or with a k, M or G suffix;
 // 64M unless set) and VORNIC_CAPTURE_FILES (the files kept, 4 unless set). Throws
 // TConnectorError (Capture) for a variable it cannot take, naming it.

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <time.h>
 
+#include <cstdio>
 #include <ctime>
+#include <new>
 
 #include "capture/pcapng_blocks.h"
 
@@ -79,7 +81,12 @@ void TRecorder::Add(Encode&& encode) {
       return;
     }
     const std::size_t before = pending_.size();
-    encode(pending_, TimeNs());
+    try {
+      encode(pending_, TimeNs());
+    } catch (const std::bad_alloc&) {
+      pending_.resize(before);  // no memory for the block: recording ends, the line goes on
+      behind_ = true;
+    }
     if (pending_.size() > kMostBehind) {
       behind_ = true;  // the writer reports it; the memory goes at once
       pending_.clear();
@@ -116,14 +123,21 @@ void TRecorder::Run(std::string header) {
     TCaptureFile file(settings_.path, settings_.rotation, std::move(header));
     WriteUntilStopped(file);
   } catch (const TConnectorError& e) {
-    {
-      std::lock_guard lock(mutex_);
-      failed_ = true;
-      pending_.clear();
-      pending_.shrink_to_fit();
-    }
-    onFailure_(e);
+    Fail(e);
+  } catch (const std::exception& e) {
+    Fail(TConnectorError(TErrorKind::Capture, 0, settings_.path,
+                         std::string("cannot be written: ") + e.what()));
   }
+}
+
+void TRecorder::Fail(const TConnectorError& error) {
+  {
+    std::lock_guard lock(mutex_);
+    failed_ = true;
+    pending_.clear();
+    pending_.shrink_to_fit();
+  }
+  onFailure_(error);
 }
 
 void TRecorder::WriteUntilStopped(TCaptureFile& file) {

@@ -60,6 +60,7 @@ class TRecorder {
   void Add(Encode&& encode);
   void Run(std::string header);
   void WriteUntilStopped(TCaptureFile& file);
+  void Fail(const TConnectorError& error);
 
   TCaptureSettings settings_;
   TFailure onFailure_;

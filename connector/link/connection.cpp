@@ -114,6 +114,9 @@ void TConnection::StartRecordingLocked(const TSettings& settings) {
     }
   } catch (const TConnectorError& e) {
     events_.OnError(e);
+  } catch (const std::exception& e) {  // no thread or memory for the recorder
+    events_.OnError(TConnectorError(TErrorKind::Capture, 0, settings.capturePath,
+                                    std::string("cannot be started: ") + e.what()));
   }
 }
 

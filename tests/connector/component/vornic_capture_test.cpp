@@ -2,6 +2,7 @@
 // through the interface for hosts without the dialog, and neither in the stored state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "VORNIC2Lib_TLB/IVornicHeadless.h"
@@ -91,6 +92,20 @@ TEST_F(VornicCaptureTest, TheDialogsSwitchRecordsTheRunAndIsNotStored) {
   ASSERT_EQ(records.size(), 3u);  // open, the command, close
   EXPECT_EQ(records[1].kind, TCaptureRecord::TKind::Sent);
   EXPECT_EQ(records[1].data, "MEAS?\r\n");
+  // tshark opens it: the open, the command going out, the close.
+  FILE* tshark = ::popen(("tshark -r '" + path +
+                          "' -T fields -e frame.interface_id -e frame.packet_flags_direction"
+                          " 2>/dev/null")
+                             .c_str(),
+                         "r");
+  ASSERT_NE(tshark, nullptr);
+  std::string shown;
+  char line[256];
+  while (std::fgets(line, sizeof line, tshark) != nullptr) {
+    shown += line;
+  }
+  EXPECT_EQ(::pclose(tshark), 0);
+  EXPECT_EQ(shown, "1\t\n0\t0x00000002\n1\t\n");
 
   // Off through the interface for hosts without the dialog: the next run records nothing.
   BString none(u"");
