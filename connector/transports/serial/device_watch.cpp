@@ -38,7 +38,7 @@ std::vector<std::string> FoldersOf(const std::string& path) {
   return folders;
 }
 
-void TDeviceWatch::Watch(const std::vector<std::string>& paths) {
+bool TDeviceWatch::Watch(const std::vector<std::string>& paths) {
   std::vector<std::string> folders;
   for (const std::string& path : paths) {
     for (std::string& folder : FoldersOf(path)) {
@@ -48,18 +48,19 @@ void TDeviceWatch::Watch(const std::vector<std::string>& paths) {
     }
   }
   if (fd_.Valid() && folders == folders_) {
-    return;
+    return false;
   }
   folders_ = folders;
   fd_.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!fd_.Valid()) {
-    return;
+    return true;
   }
   for (const std::string& folder : folders_) {
     // A folder that cannot be watched is left to the fallback timer.
     (void)::inotify_add_watch(fd_.Get(), folder.c_str(),
                               IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR);
   }
+  return true;
 }
 
 void TDeviceWatch::Drain() {

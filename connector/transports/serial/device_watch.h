@@ -15,7 +15,8 @@ class TDeviceWatch {
  public:
   // Watches the folders that hold `paths`, instead of what was watched before. Without
   // inotify (or out of watches) Fd() is -1 and the caller's fallback timer is all there is.
-  void Watch(const std::vector<std::string>& paths);
+  // True when the watch is new: what changed before it was set tells nothing.
+  bool Watch(const std::vector<std::string>& paths);
   // Readable when something was created, moved in or changed its attributes there.
   int Fd() const { return fd_.Get(); }
   // Reads the events that woke the caller.

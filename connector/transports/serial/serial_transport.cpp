@@ -105,10 +105,11 @@ std::vector<std::string> TSerialTransport::PathsToWatch() const {
 }
 
 TLinkWait TSerialTransport::LinkWait() {
-  deviceWatch_.Watch(PathsToWatch());
-  // The first attempt comes at once: the name may be back before the watch was set.
+  // The first attempt with a new watch comes at once: the name may have come back before
+  // the watch was set (after the loss, or when the name now leads through other folders).
+  const bool renewed = deviceWatch_.Watch(PathsToWatch());
   auto now = std::chrono::steady_clock::now();
-  return {deviceWatch_.Fd(), POLLIN, retried_ ? now + kFallback : now};
+  return {deviceWatch_.Fd(), POLLIN, retried_ && !renewed ? now + kFallback : now};
 }
 
 bool TSerialTransport::Reestablish() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -470,6 +471,157 @@ TEST(TcpReconnectTest, AServerThatHangsUpAtOnceIsTriedLessAndLessOften) {
   EXPECT_GE(at[3] - at[2], 1000ms);
   connection.Close();
   EXPECT_EQ(events.Count(Event::Error), static_cast<int>(losses(events.Events()).size()));
+}
+
+// How a lost port's name comes back, and what the connection must notice it by.
+struct TReturnCase {
+  const char* name;
+  // Opens the first pty under the name and gives the settings.
+  std::function<TSettings(const TPty& first)> open;
+  // Takes the name away (or, for the first case, already points it at `second`) and lets the
+  // first pty hang up.
+  std::function<void(TPty& first, const TPty& second)> lose;
+  // Brings the name back to `second`; nothing for a name that never went.
+  std::function<void(const TPty& second)> bringBack;
+};
+
+TEST(ReconnectWaitTest, ANameThatComesBackIsTakenAtOnceHoweverItComesBack) {
+  test::TTempDir dir;
+  const std::string folder = dir.Path() + "/by-id";
+  const std::string elsewhere = dir.Path() + "/elsewhere";
+  const std::string nodes = dir.Path() + "/nodes";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directories(nodes);
+  const std::string link = folder + "/port";
+  const std::string node = nodes + "/ttyTEST";
+  auto point = [](const std::string& from, const std::string& at) {
+    std::filesystem::remove(from);
+    std::filesystem::create_symlink(at, from);
+  };
+  // Made elsewhere and renamed into place, in one step, as udev and editors do.
+  auto renameInto = [&](const std::string& target, const std::string& into) {
+    const std::string made = elsewhere + "/made";
+    point(made, target);
+    std::filesystem::rename(made, into);
+  };
+  test::TScopedEnv config("XDG_CONFIG_HOME", dir.Path());
+  std::filesystem::create_directories(dir.Path() + "/vornic");
+  const std::string map = dir.Path() + "/vornic/devices";
+  auto writeMap = [&](const std::string& target) {
+    const std::string made = elsewhere + "/devices";
+    std::ofstream(made) << "COM7=" << target << "\n";
+    std::filesystem::rename(made, map);
+  };
+  // The name always leads to the pty through a link in a folder of the test's own, so that
+  // the ptys other programs make meanwhile in /dev/pts wake nothing.
+  const TReturnCase cases[] = {
+      {"the name leads to the new device before the loss is seen",
+       [&](const TPty& first) {
+         point(node, first.SlavePath());
+         point(link, node);
+         return test::SerialSettings(link);
+       },
+       [&](TPty& first, const TPty& second) {
+         // Up long enough that the loss is no quick one, which would hold the attempt off.
+         std::this_thread::sleep_for(1100ms);
+         renameInto(second.SlavePath(), node);
+         first.CloseMaster();
+       },
+       nullptr},
+      {"a link renamed into place",
+       [&](const TPty& first) {
+         point(node, first.SlavePath());
+         point(link, node);
+         return test::SerialSettings(link);
+       },
+       [&](TPty& first, const TPty&) {
+         std::filesystem::remove(link);
+         first.CloseMaster();
+       },
+       [&](const TPty& second) {
+         point(node, second.SlavePath());
+         renameInto(node, link);
+       }},
+      {"a node made again in the folder the link points into",
+       [&](const TPty& first) {
+         point(node, first.SlavePath());
+         point(link, node);
+         return test::SerialSettings(link);
+       },
+       [&](TPty& first, const TPty&) {
+         std::filesystem::remove(node);
+         first.CloseMaster();
+       },
+       [&](const TPty& second) { point(node, second.SlavePath()); }},
+      {"a COM name whose mapping file is written again",
+       [&](const TPty& first) {
+         point(node, first.SlavePath());
+         writeMap(node);
+         return test::SerialSettings("COM7");
+       },
+       [&](TPty& first, const TPty&) {
+         writeMap(dir.Path() + "/nothing/here");
+         std::filesystem::remove(node);
+         first.CloseMaster();
+       },
+       [&](const TPty& second) {
+         point(nodes + "/ttyOTHER", second.SlavePath());
+         writeMap(nodes + "/ttyOTHER");
+       }},
+  };
+  for (const TReturnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPty first;
+    TPty second;
+    TRecordingEvents events;
+    TConnection connection(events);
+    connection.Open(c.open(first));
+    c.lose(first, second);
+    auto back = Clock::now();
+    ASSERT_TRUE(events.WaitForStatus(stLinkLost));
+    if (c.bringBack) {
+      // Past the first attempt, which a link lost soon after it came up makes 0.25 s after
+      // the loss: only the folder's events (or the timer every 2 s) wake the wait now.
+      std::this_thread::sleep_for(500ms);
+      back = Clock::now();
+      c.bringBack(second);
+    }
+    ASSERT_TRUE(events.WaitForStatus(stLinkBack, 5s));
+    Clock::time_point at{};
+    for (const Event& e : events.Events()) {
+      if (e.kind == Event::Status && e.codes == std::vector<LONG>{stLinkBack}) {
+        at = e.at;
+      }
+    }
+    // Generous: it takes a few milliseconds; the timer would take up to 2 s.
+    EXPECT_LT(at - back, 1s)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(at - back).count() << " ms";
+    second.Send("ok");
+    EXPECT_EQ(connection.Read(2, 2000), "ok");
+  }
+}
+
+TEST(ReconnectWaitTest, WaitingCostsNoCpuWhileTheWatchedFoldersAreBusy) {
+  TPluggedName name;
+  TPty pty;
+  name.PlugIn(pty);
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(test::SerialSettings(name.Path()));
+  name.Unplug(pty);
+  ASSERT_TRUE(events.WaitForStatus(stLinkLost));
+  std::this_thread::sleep_for(100ms);
+  // Other names come and go where the port's name would appear: each wakes the wait once.
+  const std::string folder = std::filesystem::path(name.Path()).parent_path().string();
+  auto cpu = test::ProcessCpuTime();
+  for (int i = 0; i < 10; ++i) {
+    std::ofstream(folder + "/other" + std::to_string(i)) << "x";
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_LT(test::ProcessCpuTime() - cpu, 200ms);
+  EXPECT_EQ(events.StatusCodes().back(), stLinkLost);
+  EXPECT_EQ(events.Count(Event::Error), 1);
 }
 
 // A link of each kind, brought up and then cut while the connection is open.
