@@ -16,17 +16,16 @@ namespace connector {
 TVornic::TVornic()
     : owner_(std::this_thread::get_id()),
       apartment_(TApartment::Current()),
-      link_(std::make_shared<TEventRelay::TLink>(TEventRelay::TLink{this})),
-      relay_(apartment_, link_),
+      relay_(apartment_, *this, *static_cast<IVornic*>(this)),
       connection_(relay_) {
   events_ = points_.Add(this, DIID_IVornicEvents);
   relay_.SetRoomCallback([this] { connection_.ResumeReading(); });
 }
 
 TVornic::~TVornic() {
-  // Stops the I/O thread; what it posted and is still queued finds the link expired.
+  // Stops the I/O thread; what it posted and is still queued finds the relay gone.
   connection_.Close();
-  link_.reset();
+  relay_.EndDeliveries();
   points_.DisconnectAll();
 }
 

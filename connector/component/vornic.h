@@ -20,59 +20,21 @@
 #include "com/object.h"
 #include "com/ole.h"
 #include "com/persist.h"
+#include "component/event_relay.h"
 #include "link/connection.h"
-#include "link/hand_over.h"
 #include "settings/settings.h"
 #include "texts/error.h"
 
 namespace connector {
 
-class TVornic;
 class TInPlaceView;
-
-// Hands the connection's events to the owner's apartment through a bounded hand-over: a
-// posted call delivers what waits, in order, until the loop's slice is over, and posts
-// itself again while events are left. The posts hold only a weak reference to the
-// control, checked on the owner thread, so nothing posted outlives it.
-class TEventRelay final : public IConnectionEvents {
- public:
-  struct TLink {
-    TVornic* control;
-  };
-
-  TEventRelay(std::shared_ptr<TApartment> apartment, std::weak_ptr<TLink> link)
-      : apartment_(std::move(apartment)), link_(std::move(link)) {}
-
-  void OnData(std::string_view frame) override;
-  void OnStatus(std::vector<LONG> codes) override;
-  void OnError(const TConnectorError& error) override;
-  void OnClose() override;
-  bool HasRoom() override;
-  void BeginRead() override;
-  void EndRead() override;
-
-  // What runs on the owner thread once it has taken frames below half the bound.
-  void SetRoomCallback(std::function<void()> onRoom) {
-    handOver_.SetRoomCallback(std::move(onRoom));
-  }
-  // Owner thread: delivers what waits to the control, until the apartment's slice is over.
-  void Deliver(TVornic& control);
-
- private:
-  void EnsurePosted();
-  void Post();
-
-  std::shared_ptr<TApartment> apartment_;
-  std::weak_ptr<TLink> link_;
-  THandOver handOver_;
-  bool posted_ = false;  // a delivery posted by the owner thread has not started yet
-};
 
 inline constexpr char16_t kVornicSource[] = u"Vornic connector";
 inline constexpr char kVornicName[] = "Vornic connector control";
 
 class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, IPersist,
-                                        IConnectionPointContainer, IOleObject, IVornicHeadless> {
+                                        IConnectionPointContainer, IOleObject, IVornicHeadless>,
+                      private IEventSink {
  public:
   TVornic();
   TVornic(const TVornic&) = delete;
@@ -150,15 +112,6 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   HRESULT GetMiscStatus(DWORD aspect, DWORD* status) override;
   HRESULT SetObjectRects(const RECT* position) override;
 
-  // Owner thread: delivery of what the relay posted.
-  void DeliverPending() {
-    relay_.Deliver(*this);
-  }
-  void DeliverData(std::string_view bytes);
-  void DeliverStatus(const std::vector<LONG>& codes);
-  void DeliverError(HRESULT code, std::string_view text);
-  void DeliverClose();
-
   // The settings as they are, for the configuration dialog.
   const TSettings& Settings() const {
     return settings_;
@@ -166,6 +119,12 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
 
  private:
   ~TVornic() override;
+
+  // IEventSink: the relay's events, on the owner thread.
+  void DeliverData(std::string_view bytes) override;
+  void DeliverStatus(const std::vector<LONG>& codes) override;
+  void DeliverError(HRESULT code, std::string_view text) override;
+  void DeliverClose() override;
 
   // Runs `body` on the owner thread's terms: a TConnectorError (or any exception) becomes
   // the control's failure code with the thread's error info set.
@@ -206,8 +165,7 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   std::unique_ptr<TInPlaceView> view_;  // the icon, when the host has widgets
 
   // Destroyed in reverse: the connection (which joins its threads) before the relay it
-  // calls, and the link last but one so that late posts find it expired.
-  std::shared_ptr<TEventRelay::TLink> link_;
+  // calls.
   TEventRelay relay_;
   TConnection connection_;
 };
