@@ -34,7 +34,20 @@ void TConnection::Open(const TSettings& settings) {
     StopThread();
     Release();
   }
-  std::unique_ptr<ITransport> transport = OpenTransport(settings, io_, *this);
+  {
+    // The link's own reports may begin while it opens: they follow Opened.
+    std::lock_guard lock(mutex_);
+    opening_ = true;
+    earlyLines_.clear();
+  }
+  std::unique_ptr<ITransport> transport;
+  try {
+    transport = OpenTransport(settings, io_, *this);
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    opening_ = false;
+    throw;
+  }
   TFd wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (!wake.Valid()) {
     ThrowErrno(TErrorKind::WakeFd, transport->Subject());
@@ -58,7 +71,11 @@ void TConnection::Open(const TSettings& settings) {
     transport_ = std::move(transport);
     wake_ = std::move(wake);
     announced_ = true;
+    opening_ = false;
     events_.OnStatus(std::move(codes));
+    if (!earlyLines_.empty()) {
+      ReportLinesLocked(std::exchange(earlyLines_, {}));
+    }
     StartRecordingLocked(settings);
   }
   open_ = true;

@@ -125,6 +125,7 @@ class TConnection final : private ITransportEvents {
   void EndLinkLocked(const TConnectorError& loss);
   void ExpireFrame(std::optional<Clock::time_point> deadline);
   void OnLineStatus(std::vector<LONG> codes) override;
+  void ReportLinesLocked(std::vector<LONG> codes);
 
   // Recording, when the settings or VORNIC_CAPTURE ask for it (see capture/).
   void StartRecordingLocked(const TSettings& settings);
@@ -183,6 +184,8 @@ class TConnection final : private ITransportEvents {
   bool reconnect_ = true;
   bool waiting_ = false;    // the link was lost and the connection waits for it
   bool announced_ = false;  // Opened was raised: the link's own reports may follow
+  bool opening_ = false;    // Open is under way: the link's reports wait in earlyLines_
+  std::vector<LONG> earlyLines_;
   std::optional<TConnectorError> lossError_;  // the link was lost for good
   // While waiting: the loss of a link that cannot come back, which calls report.
   std::optional<TConnectorError> goneForGood_;

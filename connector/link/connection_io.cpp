@@ -339,12 +339,18 @@ void TConnection::EndLinkLocked(const TConnectorError& loss) {
 
 void TConnection::OnLineStatus(std::vector<LONG> codes) {
   std::lock_guard lock(mutex_);
-  if (announced_ && !stop_ && !lossError_ && !waiting_) {
-    if (const std::string modem = ModemEvent(codes); !modem.empty()) {
-      Record(modem);
-    }
-    events_.OnStatus(std::move(codes));
+  if (opening_) {
+    earlyLines_.insert(earlyLines_.end(), codes.begin(), codes.end());
+  } else if (announced_ && !stop_ && !lossError_ && !waiting_) {
+    ReportLinesLocked(std::move(codes));
   }
+}
+
+void TConnection::ReportLinesLocked(std::vector<LONG> codes) {
+  if (const std::string modem = ModemEvent(codes); !modem.empty()) {
+    Record(modem);
+  }
+  events_.OnStatus(std::move(codes));
 }
 
 }  // namespace connector

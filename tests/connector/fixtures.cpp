@@ -334,6 +334,12 @@ int TScriptedLineIo::GetModemLines(int, int* lines) {
     return -1;
   }
   *lines = lines_;
+  if (linesAfterReads_ && --readsBeforeChange_ == 0) {
+    constexpr int kInputs = TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CD;
+    lines_ = (lines_ & ~kInputs) | (*std::exchange(linesAfterReads_, std::nullopt) & kInputs);
+    ++generation_;
+    changed_.notify_all();
+  }
   return 0;
 }
 
@@ -406,6 +412,11 @@ void TScriptedLineIo::SetInputLines(int lines) {
   lines_ = (lines_ & ~kInputs) | (lines & kInputs);
   ++generation_;
   changed_.notify_all();
+}
+void TScriptedLineIo::SetInputLinesAfterReads(int reads, int lines) {
+  std::lock_guard lock(mutex_);
+  linesAfterReads_ = lines;
+  readsBeforeChange_ = reads;
 }
 void TScriptedLineIo::FailModemWait(int err) {
   std::lock_guard lock(mutex_);

@@ -154,7 +154,9 @@ class TScriptedLineIo final : public ILineIo {
   // Modem lines: off means the line has no modem control (GetModemLines fails ENOTTY).
   void EnableModemLines(int initial);
   void SetInputLines(int lines);  // as if the far end changed CTS, DSR, RI or DCD
-  void FailModemWait(int err);    // the next wait fails with this errno
+  // The same, right after `reads` more reads of the lines (a change while the port opens).
+  void SetInputLinesAfterReads(int reads, int lines);
+  void FailModemWait(int err);  // the next wait fails with this errno
   int OutputLines() const;
   int Reads() const;  // the reads that have returned
   int Writes() const;
@@ -175,6 +177,8 @@ class TScriptedLineIo final : public ILineIo {
   unsigned seen_ = 0;
   bool interrupted_ = false;
   int waitError_ = 0;
+  std::optional<int> linesAfterReads_;
+  int readsBeforeChange_ = 0;
   int reads_count_ = 0;
   int writes_count_ = 0;
   std::vector<std::size_t> writeSizes_;

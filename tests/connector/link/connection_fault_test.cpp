@@ -151,6 +151,23 @@ TEST_F(LineFaultTest, ModemLineChangesRaiseStatus) {
   EXPECT_EQ(events_.StatusCodes().back(), stClosed);
 }
 
+TEST_F(LineFaultTest, ALineChangeWhileThePortOpensIsReportedAfterOpened) {
+  for (int round = 0; round < 20; ++round) {
+    TScriptedLineIo io;
+    io.EnableModemLines(0);
+    // CTS rises right after the open read the lines (the port's probe, then the state the
+    // watcher starts from).
+    io.SetInputLinesAfterReads(2, TIOCM_CTS);
+    TConnectionOptions options;
+    options.io = &io;
+    TRecordingEvents events;
+    TConnection connection(events, options);
+    connection.Open(settings_);
+    ASSERT_TRUE(events.WaitForStatus(stCtsOn, 2000ms)) << "round " << round;
+    EXPECT_EQ(events.StatusCodes(), (std::vector<LONG>{stOpened, stCtsOn}));
+  }
+}
+
 TEST_F(LineFaultTest, OutputLinesFollowTheCalls) {
   io_.EnableModemLines(0);
   settings_.dtrDefault = true;
