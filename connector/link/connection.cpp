@@ -164,10 +164,11 @@ void TConnection::Release() {
   // The transport goes first and without the lock: its modem-line watcher may be waiting
   // for the lock to report a change.
   transport_.reset();
-  recorder_.reset();  // writes what is left; a failure may still be reported
+  recorder_.reset();                    // writes what is left; a failure may still be reported
+  std::unique_ptr<IKeyboard> keyboard;  // goes after the lock, as in StopListen
   std::lock_guard lock(mutex_);
   announced_ = false;
-  keyboard_.reset();
+  keyboard = std::move(keyboard_);
   framer_.reset();
   wake_.Reset();
   buffer_.Clear();
@@ -400,6 +401,8 @@ void TConnection::StartListen(const TSettings& settings) {
 }
 
 void TConnection::StopListen() {
+  // Goes after the lock: it may wait to give back what it changed on the display.
+  std::unique_ptr<IKeyboard> keyboard;
   {
     std::lock_guard lock(mutex_);
     if (!framer_) {
@@ -409,7 +412,7 @@ void TConnection::StopListen() {
     if (std::string rest = TakeWaitingFrameLocked(&codes); !rest.empty()) {
       HandOverLocked(rest);
     }
-    keyboard_.reset();
+    keyboard = std::move(keyboard_);
     events_.OnStatus(std::move(codes));
   }
   Wake();

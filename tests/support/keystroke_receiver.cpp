@@ -3,7 +3,9 @@
 // then writes to stdout, as UTF-8, the text each key press types: what the locale's input
 // method (XIM, composing dead keys as every Xlib program does) gives for it through
 // Xutf8LookupString. Like every Xlib program it takes up a changed keyboard mapping when
-// told (MappingNotify), and so reads each key as the keymap was when it was pressed.
+// told (MappingNotify), and it reads a key that Xlib finds no keysym for from the server
+// again, so that it reads each key as the keymap was when it was pressed, not as a cache
+// of it had it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -84,7 +86,19 @@ int main() {
       char text[256];
       KeySym sym = NoSymbol;
       Status status = 0;
-      const int n = Xutf8LookupString(ic, &ev.xkey, text, sizeof text, &sym, &status);
+      int n = Xutf8LookupString(ic, &ev.xkey, text, sizeof text, &sym, &status);
+      if (status == XLookupNone) {
+        // Xlib may still hold the key's old mapping when the change came just before the
+        // press: read this key's mapping again, as the server has it now.
+        XMappingEvent change{};
+        change.type = MappingNotify;
+        change.display = display;
+        change.request = MappingKeyboard;
+        change.first_keycode = static_cast<int>(ev.xkey.keycode);
+        change.count = 1;
+        XRefreshKeyboardMapping(&change);
+        n = Xutf8LookupString(ic, &ev.xkey, text, sizeof text, &sym, &status);
+      }
       if ((status == XLookupChars || status == XLookupBoth) && !WriteAll(text, n)) {
         return 1;
       }
