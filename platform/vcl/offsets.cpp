@@ -6,15 +6,16 @@
 #include "vcl/big_buffers.h"
 
 std::size_t TOffsets::BlockOf(std::size_t index) const {
-  // Blocks are full except where a distance ran out, so the guess is mostly right.
-  std::size_t block = std::min(index / kBlockSize, blocks_.size() - 1);
-  while (blocks_[block].First > index) {
-    --block;
+  // Blocks are full except where a distance ran out, so the guess is mostly right; where
+  // long lines ended many blocks early, the blocks are searched.
+  const std::size_t guess = std::min(index / kBlockSize, blocks_.size() - 1);
+  if (blocks_[guess].First <= index &&
+      (guess + 1 == blocks_.size() || blocks_[guess + 1].First > index)) {
+    return guess;
   }
-  while (block + 1 < blocks_.size() && blocks_[block + 1].First <= index) {
-    ++block;
-  }
-  return block;
+  auto after = std::upper_bound(blocks_.begin(), blocks_.end(), index,
+                                [](std::size_t i, const TBlock& b) { return i < b.First; });
+  return static_cast<std::size_t>(after - blocks_.begin()) - 1;
 }
 
 std::uint64_t TOffsets::operator[](std::size_t index) const {
