@@ -70,7 +70,13 @@ void TMemo::ReplaceFrom(std::size_t from, std::string_view tail) {
 }
 
 void TMemo::TextChangedFrom(std::size_t from) {
-  breaks_.erase(std::lower_bound(breaks_.begin(), breaks_.end(), from), breaks_.end());
+  // Keeps the breaks before `from`.
+  std::size_t kept = 0;
+  if (!breaks_.Empty()) {
+    const std::size_t last = breaks_.IndexOf(from);
+    kept = breaks_[last] < from ? last + 1 : last;
+  }
+  breaks_.Truncate(kept);
   scanned_ = std::min(scanned_, from);
 }
 
@@ -83,16 +89,17 @@ void TMemo::IndexLines() const {
       break;
     }
     const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    breaks_.push_back(at);
+    breaks_.PushBack(at);
     scanned_ = at + 1;
   }
 }
 
 void TMemo::LineRange(int index, std::size_t& start, std::size_t& end, std::size_t& next) const {
   const std::string& text = Text();
-  start = index == 0 ? 0 : breaks_[static_cast<std::size_t>(index) - 1] + 1;
-  if (static_cast<std::size_t>(index) < breaks_.size()) {
-    end = breaks_[static_cast<std::size_t>(index)];
+  start =
+      index == 0 ? 0 : static_cast<std::size_t>(breaks_[static_cast<std::size_t>(index) - 1]) + 1;
+  if (static_cast<std::size_t>(index) < breaks_.Size()) {
+    end = static_cast<std::size_t>(breaks_[static_cast<std::size_t>(index)]);
     next = end + 1;
     if (end > start && text[end - 1] == '\r') {
       --end;
@@ -134,8 +141,9 @@ void TMemo::PushState(IControlPeer& peer) {
 
 int TMemoLines::Count() const {
   memo_.IndexLines();
-  const std::size_t lastStart = memo_.breaks_.empty() ? 0 : memo_.breaks_.back() + 1;
-  const std::size_t count = memo_.breaks_.size() + (memo_.Text().size() > lastStart ? 1 : 0);
+  const std::size_t lastStart =
+      memo_.breaks_.Empty() ? 0 : static_cast<std::size_t>(memo_.breaks_.Back()) + 1;
+  const std::size_t count = memo_.breaks_.Size() + (memo_.Text().size() > lastStart ? 1 : 0);
   return static_cast<int>(count);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vcl/offsets.h"
 #include "vcl/stdctrls.h"
 #include "vcl/strings.h"
 
@@ -76,7 +77,7 @@ class TMemo : public TCustomEdit {
   TMemoLines lines_{*this};
   TScrollStyle scrollBars_ = ssNone;
   bool wordWrap_ = true;
-  // Positions of every "\n" in the text before scanned_.
-  mutable std::vector<std::size_t> breaks_;
+  // Positions of every "\n" in the text before scanned_, two bytes each.
+  mutable TOffsets breaks_;
   mutable std::size_t scanned_ = 0;
 };
