@@ -142,13 +142,10 @@ bool HungUp(int fd) {
 }  // namespace
 
 ssize_t TSerialTransport::Write(const char* data, std::size_t size) {
-  // A line whose other end is gone may still take bytes into its buffer, which nobody will
-  // ever read: what the line reports around the write decides, and such a write failed.
+  // A line whose other end went away may still have taken the bytes into its buffer, which
+  // nobody will ever read: what the line reports after the write decides, and such a write
+  // failed. (A line that had hung up before refuses the write itself, with EIO.)
   const int fd = port_->Fd();
-  if (HungUp(fd)) {
-    errno = EIO;
-    return -1;
-  }
   const ssize_t n = io_.Write(fd, data, size);
   if (n > 0 && HungUp(fd)) {
     errno = EIO;
