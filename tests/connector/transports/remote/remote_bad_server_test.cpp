@@ -454,22 +454,28 @@ TEST(RemoteBadServerTest, AnAnswerWithTooManyOrTooFewValueBytesIsRefused) {
 TEST(RemoteBadServerTest, LineChangesDuringAndRightAfterTheHandshakeAreAllReported) {
   // The first state the server tells is where CTS starts; each one after it is a change,
   // from the one in the handshake to a burst that follows the last confirmation at once.
-  constexpr int kBurst = 20000;
+  // The burst raises CTS, DSR, RI and DCD one after the other and drops them all at once,
+  // over and over.
+  constexpr int kCycles = 5000;
+  const int states[] = {0x10, 0x30, 0x70, 0xF0, 0x00};
   std::string burst;
-  for (int i = 0; i < kBurst; ++i) {
-    burst += ComPortAnswer(7, {i % 2 == 0 ? 0x00 : 0x10});
+  for (int i = 0; i < kCycles; ++i) {
+    for (int state : states) {
+      burst += ComPortAnswer(7, {state});
+    }
   }
   TScriptedServer server([&](TScriptedServer& s) {
-    s.Send(kAgree + ComPortAnswer(7, {0x00}) + ComPortAnswer(7, {0x10}));
+    s.Send(kAgree + ComPortAnswer(7, {0x00}) + ComPortAnswer(7, {0x10}) + ComPortAnswer(7, {0}));
     s.ReadUntil(kLastRequest);
     s.Send(kConfirm19200 + burst);
   });
   TRecordingEvents events;
   TConnection connection(events);
   connection.Open(RemoteSettings(server.Port(), 3000));
-  std::vector<LONG> expected{stOpened, stCtsOn};
-  for (int i = 0; i < kBurst; ++i) {
-    expected.push_back(i % 2 == 0 ? stCtsOff : stCtsOn);
+  std::vector<LONG> expected{stOpened, stCtsOn, stCtsOff};
+  for (int i = 0; i < kCycles; ++i) {
+    expected.insert(expected.end(),
+                    {stCtsOn, stDsrOn, stRingOn, stDcdOn, stCtsOff, stDsrOff, stRingOff, stDcdOff});
   }
   events.WaitFor(
       [&](const std::vector<TRecordingEvents::TEvent>& all) {
@@ -482,7 +488,9 @@ TEST(RemoteBadServerTest, LineChangesDuringAndRightAfterTheHandshakeAreAllReport
       10000ms);
   const std::vector<LONG> got = events.StatusCodes();
   EXPECT_TRUE(got == expected) << got.size() << " status codes of " << expected.size();
-  EXPECT_EQ(connection.ModemStatus() & VornicModemLine::CTS, VornicModemLine::CTS);
+  EXPECT_EQ(connection.ModemStatus() & (VornicModemLine::CTS | VornicModemLine::DSR |
+                                        VornicModemLine::RI | VornicModemLine::DCD),
+            0);
 }
 
 }  // namespace
