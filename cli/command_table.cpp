@@ -20,7 +20,8 @@ struct TCommandEntry {
 constexpr TCommandEntry kCommands[] = {
     {"ports", "ports [--json]                   the serial ports, as the dialog lists them",
      RunPorts},
-    {"resolve", "resolve NAME                     what a device name stands for", RunResolve},
+    {"resolve", "resolve [NAME]                   what NAME, or each mapped name, stands for",
+     RunResolve},
     {"read", "read DEVICE COUNT                read up to COUNT bytes", RunRead},
     {"write", "write DEVICE TEXT                send TEXT (escapes as \\x0d\\x0a)", RunWrite},
     {"listen", "listen DEVICE                    one line per frame received", RunListen},

@@ -1,4 +1,5 @@
 // vornic ports: the ports the configuration dialog lists, in its order.
+#include <algorithm>
 #include <string>
 
 #include "com/bstr.h"
@@ -6,6 +7,7 @@
 #include "command_runner.h"
 #include "commands.h"
 #include "control_session.h"
+#include "device_map_listing.h"
 #include "exit_status.h"
 #include "json_text.h"
 #include "safearray_texts.h"
@@ -44,11 +46,13 @@ int RunPorts(int argc, char** argv) {
       {"root", TOption::kRequired, "DIR", "the system whose /dev and /sys are under DIR",
        [&](const char* value) { root = value; }},
   };
-  const TCommandSyntax syntax{"ports", "", 0, 0,
-                              "Lists the serial ports as the configuration dialog does: the "
-                              "mapped COMn names with\ntheir targets, the stable names of "
-                              "/dev/serial/by-id with their adapters, then the\nother serial "
-                              "ports. Each line is DEVICE, a tab, and what the dialog shows."};
+  const TCommandSyntax syntax{
+      "ports", "", 0, 0,
+      "Lists the serial ports as the configuration dialog does: the mapped COMn names with\n"
+      "their targets, the stable names of /dev/serial/by-id with their adapters, then the\n"
+      "other serial ports. Each line is DEVICE, a tab, and what the dialog shows.\n"
+      "A bad line of the devices file shows as its name, \"not usable\"; a line whose name\n"
+      "cannot be told, and a devices file that cannot be read, are told on stderr."};
   return RunCommand(syntax, rows, argc, argv, [&](const std::vector<std::string>&) {
     TControlSession session;
     Variant devices;
@@ -59,6 +63,12 @@ int RunPorts(int argc, char** argv) {
     const std::vector<std::string> paths = TextsOf(*devices.Get());
     std::vector<std::string> texts = TextsOf(*labels.Get());
     texts.resize(paths.size());
+    // The list shows a bad line as its name, "not usable"; the others are told here.
+    for (const TMapProblem& p : ListDeviceMap(session, {}).problems) {
+      if (std::find(paths.begin(), paths.end(), p.name) == paths.end()) {
+        Complain("ports", p.text);
+      }
+    }
     if (json) {
       WriteOut(AsJson(paths, texts));
     } else {

@@ -87,6 +87,7 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   HRESULT get_CapturePath(BSTR* path) override;
   HRESULT put_CapturePath(BSTR path) override;
   HRESULT DecodeEscapes(BSTR text, BSTR* bytes) override;
+  HRESULT ListDeviceMap(BSTR name, VARIANT* names, VARIANT* problems) override;
 
   // IPersistStreamInit
   HRESULT GetClassID(CLSID* clsid) override;

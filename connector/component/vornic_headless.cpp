@@ -1,5 +1,7 @@
 // What the configuration dialog gives a user, for hosts that show no dialog: its port list,
-// the resolution of a device name, and its reconnect switch.
+// the resolution of a device name and what the device map says, and its reconnect and
+// recording switches.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,42 @@ HRESULT TextArray(const std::vector<std::string>& texts, VARIANT* out) {
   out->vt = VT_ARRAY | VT_BSTR;
   out->parray = array;
   return S_OK;
+}
+
+// A vector of VARIANT holding copies of `values`, in `out`.
+HRESULT VariantArray(const std::vector<Variant>& values, VARIANT* out) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(values.size()));
+  if (array == nullptr) {
+    return E_OUTOFMEMORY;
+  }
+  for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+    if (HRESULT hr = SafeArrayPutElement(array, &i, values[static_cast<std::size_t>(i)].Get());
+        FAILED(hr)) {
+      SafeArrayDestroy(array);
+      return hr;
+    }
+  }
+  out->vt = VT_ARRAY | VT_VARIANT;
+  out->parray = array;
+  return S_OK;
+}
+
+// One problem as the fields of TxDeviceMapProblemField, in their order.
+HRESULT ProblemRow(const TDeviceMapProblem& problem, bool inTheWay, Variant* row) {
+  const std::vector<Variant> fields = {
+      Variant::FromText(NarrowToWide(problem.comName)),
+      Variant::FromText(NarrowToWide(problem.where)),
+      Variant::FromInt(problem.line),
+      Variant::FromText(NarrowToWide(problem.reason)),
+      Variant::FromText(NarrowToWide(DeviceMapProblemText(problem))),
+      Variant::FromBool(inTheWay),
+  };
+  static_assert(dmfCount == 6, "a field for each of TxDeviceMapProblemField");
+  return VariantArray(fields, row->Receive());
+}
+
+bool SamePlace(const TDeviceMapProblem& a, const TDeviceMapProblem& b) {
+  return a.where == b.where && a.line == b.line;
 }
 
 LONG OriginOf(TResolvedDevice::TOrigin origin) {
@@ -154,6 +192,37 @@ HRESULT TVornic::DecodeEscapes(BSTR text, BSTR* bytes) {
     }
     *bytes = nullptr;
     return CopyToBstr(NarrowToWide(DecodeDelimiter(BstrView(text))), bytes);
+  });
+}
+
+HRESULT TVornic::ListDeviceMap(BSTR name, VARIANT* names, VARIANT* problems) {
+  return Guard([&] {
+    if (names == nullptr || problems == nullptr) {
+      return E_POINTER;
+    }
+    VariantInit(names);
+    VariantInit(problems);
+    const TDeviceMapContent map = ReadDeviceMap();
+    const std::optional<TDeviceMapProblem> refusing = DeviceMapProblemOf(BstrView(name));
+    std::vector<std::string> mapped;
+    for (const TDeviceMapping& m : map.mappings) {
+      mapped.push_back(m.comName);
+    }
+    std::vector<Variant> rows(map.problems.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const TDeviceMapProblem& p = map.problems[i];
+      if (HRESULT hr = ProblemRow(p, refusing && SamePlace(p, *refusing), &rows[i]); FAILED(hr)) {
+        return hr;
+      }
+    }
+    if (HRESULT hr = TextArray(mapped, names); FAILED(hr)) {
+      return hr;
+    }
+    if (HRESULT hr = VariantArray(rows, problems); FAILED(hr)) {
+      VariantClear(names);
+      return hr;
+    }
+    return S_OK;
   });
 }
 

@@ -72,6 +72,41 @@ std::string FindInDeviceMap(std::istream& map, const std::string& comName,
   return found.target;
 }
 
+namespace {
+
+using TMappedName = std::variant<TResolvedDevice, TDeviceMapProblem>;
+
+// What the variable or the devices file maps comName (COMn, n from 1) to, or the problem
+// that stands in its way.
+TMappedName ResolveComName(const std::string& comName) {
+  std::string var = std::string(kVariablePrefix) + comName;
+  if (const char* value = std::getenv(var.c_str()); value != nullptr && value[0] != '\0') {
+    auto mapped = FromVariable(comName, value);
+    if (auto* problem = std::get_if<TDeviceMapProblem>(&mapped)) {
+      return std::move(*problem);
+    }
+    return TResolvedDevice{std::get<TDeviceMapping>(mapped).target, TResolvedDevice::Variable, var};
+  }
+  std::optional<TMappedName> fromFile;
+  WithDeviceMapFile(
+      [&](std::istream& in, const std::string& path) {
+        TDeviceMapLookup found = LookUpInDeviceMap(in, comName, path);
+        if (found.problem) {
+          fromFile = std::move(*found.problem);
+        } else if (!found.target.empty()) {
+          fromFile = TResolvedDevice{std::move(found.target), TResolvedDevice::MapFile, path};
+        }
+      },
+      [&](const TDeviceMapProblem& problem) { fromFile = problem; });
+  if (fromFile) {
+    return std::move(*fromFile);
+  }
+  return TResolvedDevice{
+      "/dev/ttyS" + std::to_string(ComNumber(comName) - 1), TResolvedDevice::Default, {}};
+}
+
+}  // namespace
+
 TResolvedDevice ResolveDevice(std::u16string_view device) {
   if (device.empty()) {
     throw TConnectorError(TErrorKind::BadDevice, 0, "", "");
@@ -81,30 +116,24 @@ TResolvedDevice ResolveDevice(std::u16string_view device) {
   if (name.front() == '/' || IsRemoteUrl(name)) {
     return {name, TResolvedDevice::AsGiven, {}};
   }
-  std::string comName = UpperAscii(name);
-  const int n = ComNumber(comName);
-
-  std::string var = std::string(kVariablePrefix) + comName;
-  if (const char* value = std::getenv(var.c_str()); value != nullptr && value[0] != '\0') {
-    auto mapped = FromVariable(comName, value);
-    if (auto* problem = std::get_if<TDeviceMapProblem>(&mapped)) {
-      Throw(comName, *problem);
-    }
-    return {std::get<TDeviceMapping>(mapped).target, TResolvedDevice::Variable, var};
+  const std::string comName = UpperAscii(name);
+  TMappedName mapped = ResolveComName(comName);
+  if (auto* problem = std::get_if<TDeviceMapProblem>(&mapped)) {
+    Throw(comName, *problem);
   }
+  return std::get<TResolvedDevice>(std::move(mapped));
+}
 
-  std::string found;
-  std::string foundIn;
-  WithDeviceMapFile(
-      [&](std::istream& in, const std::string& path) {
-        found = FindInDeviceMap(in, comName, path);
-        foundIn = path;
-      },
-      [&](const TDeviceMapProblem& problem) { Throw(comName, problem); });
-  if (!found.empty()) {
-    return {found, TResolvedDevice::MapFile, foundIn};
+std::optional<TDeviceMapProblem> DeviceMapProblemOf(std::u16string_view device) {
+  const std::string comName = UpperAscii(WideToNarrow(device));
+  if (ComNumber(comName) == 0) {
+    return std::nullopt;
   }
-  return {"/dev/ttyS" + std::to_string(n - 1), TResolvedDevice::Default, {}};
+  TMappedName mapped = ResolveComName(comName);
+  if (auto* problem = std::get_if<TDeviceMapProblem>(&mapped)) {
+    return std::move(*problem);
+  }
+  return std::nullopt;
 }
 
 std::string ResolveDeviceName(std::u16string_view device) {

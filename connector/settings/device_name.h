@@ -5,6 +5,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct TResolvedDevice {
   std::string where;  // the variable's name or the file's path
 };
 TResolvedDevice ResolveDevice(std::u16string_view device);
+
+// The problem of a variable or the devices file that refuses `device`, the one
+// ResolveDevice throws for; none when it resolves, is not a COMn name, or is refused for
+// itself. Problems compare by their place (`where` and `line`) with ReadDeviceMap's.
+std::optional<TDeviceMapProblem> DeviceMapProblemOf(std::u16string_view device);
 
 // The target that the mapping text `map` (the file's content) gives the upper-case name
 // comName, or empty when no line names it. Throws TConnectorError (BadDeviceMap) naming

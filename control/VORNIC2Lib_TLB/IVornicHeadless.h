@@ -21,6 +21,17 @@ enum TxDeviceOrigin : LONG {
   doDefault = 3,   // COMn that nothing maps: /dev/ttyS{n-1}
 };
 
+// The fields of one problem that ListDeviceMap gives, in this order.
+enum TxDeviceMapProblemField : LONG {
+  dmfName = 0,      // BSTR: the COMn name it is a problem for; empty when that cannot be told
+  dmfWhere = 1,     // BSTR: the devices file's path, or "The variable VORNIC_DEVICE_COMn"
+  dmfLine = 2,      // I4: the line, from 1; 0 for a variable or the file as a whole
+  dmfReason = 3,    // BSTR: what is wrong, quoting at most a short piece of the line
+  dmfText = 4,      // BSTR: the place and the reason in one sentence, as errors name them
+  dmfInTheWay = 5,  // BOOL: whether this is what refuses the name asked about
+  dmfCount = 6,
+};
+
 struct IVornicHeadless : IUnknown {
   // The ports the configuration dialog lists, in its order, as two arrays of BSTR of one
   // length: what to put into Device, and what the list shows for it. `root` is the folder
@@ -41,5 +52,12 @@ struct IVornicHeadless : IUnknown {
   // while the connection is closed.
   virtual HRESULT get_CapturePath(BSTR* path) = 0;
   virtual HRESULT put_CapturePath(BSTR path) = 0;
+  // What the VORNIC_DEVICE_COMn variables and the devices file say, read as the port list
+  // reads them: `names`, the COMn names they map (an array of BSTR, in number order), and
+  // `problems`, every line or variable that maps nothing and the file itself when it cannot
+  // be read (an array of VARIANT, each an array of VARIANT of dmfCount fields). A problem is
+  // marked dmfInTheWay when it is the one for which `name` is refused as Open would refuse
+  // it; `name` may be empty.
+  virtual HRESULT ListDeviceMap(BSTR name, VARIANT* names, VARIANT* problems) = 0;
 };
 VORNIC_DECLARE_IID(IVornicHeadless, IID_IVornicHeadless);

@@ -224,6 +224,69 @@ class Resolve(CliCase):
         self.assertIn("line 1", stderr)
 
 
+    def test_the_problems_of_other_names_are_listed_and_leave_the_name_alone(self):
+        """A bad line for another name, a line without a name and a bad variable are listed
+        (file, line, reason) as not affecting the name asked about, which still resolves."""
+        path = self.map_file("COM2=dev/ttyUSB1  # typo\nCOM1=/dev/ttyUSB0\nPORT3=/dev/x\n")
+        env = dict(self.env, VORNIC_DEVICE_COM4="ttyACM0")
+        bad = [(f"{path}, line 1 maps COM2 to 'dev/ttyUSB1'", "COM2", 1),
+               (f"{path}, line 3 names 'PORT3'", None, 3),
+               ("The variable VORNIC_DEVICE_COM4 maps COM4 to 'ttyACM0'", "COM4", None)]
+        code, stdout, stderr = self.vornic("resolve", "COM1", env=env)
+        self.assertEqual((code, stdout), (0, f"/dev/ttyUSB0\nmapped by the file {path}\n"))
+        lines = stderr.splitlines()
+        self.assertEqual(len(lines), 3, stderr)
+        for line, (text, _, _) in zip(lines, bad):
+            self.assertTrue(line.startswith("vornic resolve: does not affect COM1: " + text), line)
+
+        code, stdout, stderr = self.vornic("resolve", "--json", "COM1", env=env)
+        self.assertEqual((code, stderr), (0, ""))
+        got = json.loads(stdout)
+        self.assertEqual((got["target"], got["origin"]), ("/dev/ttyUSB0", "file"))
+        self.assertEqual([(p["name"], p["line"], p["affects"]) for p in got["problems"]],
+                         [(name, line, False) for _, name, line in bad])
+        self.assertTrue(all(p["text"].startswith(text) for p, (text, _, _)
+                            in zip(got["problems"], bad)))
+
+        # The name of a bad line is refused with its own text; the others are still listed.
+        code, stdout, stderr = self.vornic("resolve", "COM2", env=env)
+        self.assertEqual((code, stdout), (1, ""))
+        lines = stderr.splitlines()
+        self.assertRegex(lines[0], r"^vornic resolve: The device mapping for COM2 is not valid: "
+                         + re.escape(bad[0][0]))
+        self.assertEqual([l.split(": ", 2)[1] for l in lines[1:]], ["does not affect COM2"] * 2)
+        code, stdout, _ = self.vornic("resolve", "--json", "COM2", env=env)
+        got = json.loads(stdout)
+        self.assertEqual(code, 1)
+        self.assertIn(bad[0][0], got["refused"])
+        self.assertEqual([p["affects"] for p in got["problems"]], [True, False, False])
+        # A line without a name stands in the way of a name that no line maps.
+        code, stdout, _ = self.vornic("resolve", "--json", "COM5", env=env)
+        self.assertEqual([p["affects"] for p in json.loads(stdout)["problems"]],
+                         [False, True, False])
+
+    def test_without_a_name_every_mapping_and_every_problem(self):
+        path = self.map_file("COM1=/dev/ttyUSB0\ncom2 /dev/ttyUSB1\nCOM7=rfc2217://lab-pi:2000\n")
+        env = dict(self.env, VORNIC_DEVICE_COM3="/dev/ttyACM3")
+        code, stdout, stderr = self.vornic("resolve", env=env)
+        self.assertEqual(stdout.splitlines(), [
+            f"COM1\t/dev/ttyUSB0\tmapped by the file {path}",
+            "COM3\t/dev/ttyACM3\tmapped by the variable VORNIC_DEVICE_COM3",
+            f"COM7\trfc2217://lab-pi:2000\tmapped by the file {path}",
+        ])
+        self.assertEqual(code, 1)
+        self.assertRegex(stderr, "^vornic resolve: " + re.escape(path) +
+                         r", line 2 is not of the form COMn=/path: 'com2 /dev/ttyUSB1'\n$")
+        code, stdout, _ = self.vornic("resolve", "--json", env=env)
+        got = json.loads(stdout)
+        self.assertEqual([m["name"] for m in got["mappings"]], ["COM1", "COM3", "COM7"])
+        self.assertEqual([(p["name"], p["line"]) for p in got["problems"]], [("COM2", 2)])
+        # A file with nothing wrong: exit 0 and nothing on stderr.
+        self.map_file("COM1=/dev/ttyUSB0\n")
+        self.assertEqual(self.vornic("resolve"),
+                         (0, f"COM1\t/dev/ttyUSB0\tmapped by the file {path}\n", ""))
+
+
 class Ports(CliCase):
     def test_mapped_names_then_stable_names_then_other_ports(self):
         root = os.path.join(self.home, "root")
@@ -252,6 +315,19 @@ class Ports(CliCase):
         code, stdout, _ = self.vornic("ports", "--root", root, "--json", env=env)
         self.assertEqual([(p["device"], p["kind"]) for p in json.loads(stdout)],
                          [("COM4", "mapped"), (by_id, "stable")])
+
+    def test_bad_lines_of_the_devices_file(self):
+        """A bad line shows as its name, not usable; one without a name goes to stderr."""
+        path = self.map_file("COM2=dev/ttyUSB1\nPORT3=/dev/x\n")
+        root = os.path.join(self.home, "root")
+        os.makedirs(os.path.join(root, "dev"))
+        code, stdout, stderr = self.vornic("ports", "--root", root)
+        self.assertEqual(code, 0, stderr)
+        self.assertEqual(stdout, f"COM2\tCOM2: not usable ({path}, line 1 maps COM2 to "
+                                 "'dev/ttyUSB1', which is neither an absolute path nor "
+                                 "rfc2217://host:port)\n")
+        self.assertEqual(stderr, f"vornic ports: {path}, line 2 names 'PORT3', which is not a "
+                                 "COMn name\n")
 
 
 class Listen(CliCase):

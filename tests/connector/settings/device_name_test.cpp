@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "com/text.h"
 #include "fixtures.h"
 #include "settings/remote_url.h"
 #include "settings/settings.h"
@@ -91,6 +95,47 @@ TEST_F(DeviceNameTest, BadVariableAndBadNamesAreRefused) {
       EXPECT_EQ(e.Kind(), TErrorKind::BadDevice);
     }
   }
+}
+
+// The problem that refuses a name is the one ResolveDevice names, found by its place among
+// what ReadDeviceMap lists; the others stay out of that name's way.
+TEST_F(DeviceNameTest, TheProblemInTheWayIsTheOneOpenNames) {
+  const std::string path =
+      config_.Write("vornic/devices", "COM2=dev/x\nPORT9=/dev/y\nCOM1=/dev/u\n");
+  TScopedEnv com3("VORNIC_DEVICE_COM3", "ttyACM0");
+  TScopedEnv com4("VORNIC_DEVICE_COM4", std::nullopt);
+  const std::string var3 = "The variable VORNIC_DEVICE_COM3";
+  struct TCase {
+    std::u16string name;
+    std::string where;  // empty: nothing in the way
+    int line;
+  };
+  const TCase cases[] = {
+      {u"COM1", "", 0},       {u"com2", path, 1},        {u"COM4", path, 2}, {u"COM3", var3, 0},
+      {u"/dev/ttyS0", "", 0}, {u"rfc2217://h:1", "", 0}, {u"ttyS0", "", 0},
+  };
+  const std::vector<TDeviceMapProblem> listed = ReadDeviceMap().problems;
+  ASSERT_EQ(listed.size(), 3u);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(WideToNarrow(c.name));
+    const std::optional<TDeviceMapProblem> problem = DeviceMapProblemOf(c.name);
+    ASSERT_EQ(problem.has_value(), !c.where.empty());
+    if (problem) {
+      EXPECT_EQ(std::make_pair(problem->where, problem->line), std::make_pair(c.where, c.line));
+      EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                              [&](const TDeviceMapProblem& p) {
+                                return p.where == c.where && p.line == c.line;
+                              }),
+                1);
+      const TConnectorError e = ErrorOf([&] { ResolveDevice(c.name); });
+      EXPECT_EQ(e.Kind(), TErrorKind::BadDeviceMap);
+      EXPECT_EQ(e.Detail(), DeviceMapProblemText(*problem));
+    }
+  }
+  // A variable that maps the name takes the file's bad line out of its way.
+  TScopedEnv com2("VORNIC_DEVICE_COM2", "/dev/ttyACM2");
+  EXPECT_FALSE(DeviceMapProblemOf(u"COM2"));
+  EXPECT_EQ(ResolveDeviceName(u"COM2"), "/dev/ttyACM2");
 }
 
 // What the configuration dialog offers: every valid mapping, in number order, a variable
