@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "com/text.h"
 #include "qt/accessible_factory.h"
@@ -99,9 +100,15 @@ void TMemoView::SetNarrowText(std::string_view text) {
   Replaced(before);
 }
 
+void TMemoView::TextChanging() {
+  if (Attached() && QAccessible::isActive()) {
+    replacedText_ = Text();
+  }
+}
+
 void TMemoView::TextReplaced() {
   text_.Rewrap();
-  Replaced(QString());
+  Replaced(std::exchange(replacedText_, QString()));
 }
 
 void TMemoView::Replaced(const QString& before) {

@@ -50,6 +50,8 @@ class TMemoView : public QAbstractScrollArea {
   // Whether `text` is the attached text itself.
   bool IsAttachedText(std::string_view text) const;
   void TextAppended(std::size_t oldSize);
+  // Before a change that TextReplaced will tell: assistive technology hears what it removed.
+  void TextChanging();
   void TextReplaced();
   void Reattach();
 
@@ -179,6 +181,8 @@ class TMemoView : public QAbstractScrollArea {
   TUtf16Index positions_;
   // The text this reads when it is its own, between an edit by the user and Reattach.
   const std::string* attachedTo_ = nullptr;
+  // The text before a change of the attached text, kept only for assistive technology.
+  QString replacedText_;
   int lineHeight_;  // of the font, measured when it is set
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;

@@ -98,6 +98,10 @@ void TQtMemoPeer::ReadTextFrom(const std::string& text) {
   Widget()->Attach(text);
 }
 
+void TQtMemoPeer::TextChanging() {
+  Widget()->TextChanging();
+}
+
 void TQtMemoPeer::SetText(std::string_view text) {
   TMemoView* memo = Widget();
   if (memo->IsAttachedText(text)) {

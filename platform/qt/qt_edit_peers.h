@@ -30,6 +30,7 @@ class TQtMemoPeer final : public TQtPeer<IMemoPeer, TMemoView> {
   TQtMemoPeer(QWidget* parent, IPeerEvents& events, const TScale& scale);
 
   void ReadTextFrom(const std::string& text) override;
+  void TextChanging() override;
   void SetText(std::string_view text) override;
   void AppendText(std::string_view text) override;
   void SetReadOnly(bool readOnly) override;

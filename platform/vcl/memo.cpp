@@ -33,6 +33,7 @@ void TMemo::SetText(std::string_view text) {
     AppendAsNewText(text.substr(old.size()));
     return;
   }
+  TellTextChanging();
   TCustomEdit::SetText(text);
 }
 
@@ -52,6 +53,7 @@ void TMemo::SetSelText(std::string_view text) {
     TextChanged();
     return;
   }
+  TellTextChanging();
   TCustomEdit::SetSelText(text);
 }
 
@@ -66,7 +68,14 @@ void TMemo::AppendText(std::string_view tail) {
 void TMemo::ReplaceFrom(std::size_t from, std::string_view tail) {
   std::string text = Text().substr(0, from);
   text.append(tail);
+  TellTextChanging();
   TCustomEdit::SetText(text);
+}
+
+void TMemo::TellTextChanging() const {
+  if (auto* peer = PeerAs<IMemoPeer>()) {
+    peer->TextChanging();
+  }
 }
 
 void TMemo::TextChangedFrom(std::size_t from) {

@@ -67,6 +67,8 @@ class TMemo : public TCustomEdit {
   void AppendText(std::string_view tail);
   // The same with the outcome of setting the whole text: caret at the start, OnChange.
   void AppendAsNewText(std::string_view tail);
+  // Tells the peer that the text is about to change other than by an append.
+  void TellTextChanging() const;
   // The text from `from` on was replaced by `tail`.
   void ReplaceFrom(std::size_t from, std::string_view tail);
   // Brings the line index up to the end of the text.

@@ -135,6 +135,9 @@ class IMemoPeer : public IEditPeer {
   // The control's own text, which outlives the peer: the peer may read it there instead of
   // keeping a copy. SetText and AppendText then say how it has just changed.
   virtual void ReadTextFrom(const std::string& text) = 0;
+  // The text is about to change other than by an append (a SetText follows): what the peer
+  // needs of the old text it takes now.
+  virtual void TextChanging() = 0;
   // Adds text after the current end. Its cost must follow the size of the appended text,
   // not the memo's: the memo of a long listening session only grows. Caret and scroll
   // position stay where they are unless vcl moves them with SetSelection.

@@ -158,6 +158,7 @@ class TMemoPeer final : public TEditPeerOf<IMemoPeer> {
   using TEditPeerOf::TEditPeerOf;
   // The record keeps its own copy, to show what the peer was told.
   void ReadTextFrom(const std::string& /*text*/) override {}
+  void TextChanging() override {}
   void AppendText(std::string_view text) override {
     Log("AppendText");
     Record->Text.append(text);
