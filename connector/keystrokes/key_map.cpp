@@ -24,9 +24,6 @@ using TComposeTable =
 using TComposeState =
     std::unique_ptr<xkb_compose_state, TUnref<xkb_compose_state, xkb_compose_state_unref>>;
 
-// A modifier key for each modifier bit (0: none).
-using TModifierKeys = std::array<std::uint32_t, 32>;
-
 // Keys of a dead key combine with the next instead of typing.
 bool IsDead(xkb_keysym_t sym) {
   return sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_longsolidusoverlay;
@@ -107,6 +104,19 @@ char32_t ComposedCharacter(xkb_compose_state* state) {
   return points.size() == 1 ? points[0] : 0;
 }
 
+// Whether a key gives nothing at all, in any group and at any level.
+bool IsEmpty(xkb_keymap* keymap, xkb_keycode_t key) {
+  for (xkb_layout_index_t g = 0; g < xkb_keymap_num_layouts_for_key(keymap, key); ++g) {
+    for (xkb_level_index_t l = 0; l < xkb_keymap_num_levels_for_key(keymap, key, g); ++l) {
+      const xkb_keysym_t* syms = nullptr;
+      if (xkb_keymap_key_get_syms_by_level(keymap, key, g, l, &syms) > 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 constexpr int kDeadKeyCost = 1000;
 
 template <class Map>
@@ -130,8 +140,7 @@ const TChord* TKeyMap::Find(char32_t c) const {
 }
 
 void TKeyMap::ReadKeys(xkb_keymap* keymap, const TKeyMapOptions& options) {
-  const std::uint32_t groups = xkb_keymap_num_layouts(keymap);
-  for (std::uint32_t group = 0; group < groups; ++group) {
+  for (std::uint32_t group = 0; group < xkb_keymap_num_layouts(keymap); ++group) {
     if (group != options.group && !options.otherGroups) {
       continue;
     }
@@ -139,59 +148,57 @@ void TKeyMap::ReadKeys(xkb_keymap* keymap, const TKeyMapOptions& options) {
     TState state = FreshState(keymap, group);
     for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap);
          state && key <= xkb_keymap_max_keycode(keymap); ++key) {
-      if (options.ignoredKeys.count(key) != 0) {
-        continue;
-      }
       // A key with fewer groups than the keymap brings the group in force into its range.
       const xkb_layout_index_t layout = xkb_state_key_get_layout(state.get(), key);
-      if (layout == XKB_LAYOUT_INVALID) {
+      if (options.ignoredKeys.count(key) != 0 || layout == XKB_LAYOUT_INVALID) {
         continue;
       }
       for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(keymap, key, layout);
            ++level) {
-        const xkb_keysym_t* syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(keymap, key, layout, level, &syms) != 1) {
-          continue;
-        }
-        const xkb_keysym_t sym = syms[0];
-        const char32_t c = xkb_keysym_to_utf32(sym);
-        if (!IsDead(sym) && !IsTypeable(c)) {
-          continue;
-        }
-        xkb_mod_mask_t masks[8];
-        std::size_t count = xkb_keymap_key_get_mods_for_level(keymap, key, layout, level, masks, 8);
-        if (count == 0 && level == 0) {
-          masks[count++] = 0;
-        }
-        for (std::size_t m = 0; m < count; ++m) {
-          TStroke stroke{key, group, {}, 0};
-          if (!StrokeFor(modifiers, masks[m], &stroke) || SymOf(keymap, stroke) != sym) {
-            continue;
-          }
-          const int cost = (IsKeypad(sym) ? 100 : 0) + 10 * stroke.modCount +
-                           (group != options.group ? 5 : 0) + static_cast<int>(level);
-          const TFound found{{{stroke}, 1}, sym, cost};
-          if (IsDead(sym)) {
-            KeepCheaper(dead_, sym, found);
-          } else {
-            KeepCheaper(found_, c, found);
-          }
-        }
+        const TKeyLevel at{key, group, layout, level};
+        ReadLevel(keymap, modifiers, at, group != options.group ? 5 : 0);
       }
     }
   }
   for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap);
        ++key) {
-    bool any = false;
-    for (xkb_layout_index_t g = 0; !any && g < xkb_keymap_num_layouts_for_key(keymap, key); ++g) {
-      for (xkb_level_index_t l = 0; !any && l < xkb_keymap_num_levels_for_key(keymap, key, g);
-           ++l) {
-        const xkb_keysym_t* syms = nullptr;
-        any = xkb_keymap_key_get_syms_by_level(keymap, key, g, l, &syms) > 0;
-      }
-    }
-    if (!any && options.ignoredKeys.count(key) == 0) {
+    if (IsEmpty(keymap, key) && options.ignoredKeys.count(key) == 0) {
       empty_.push_back(key);
+    }
+  }
+}
+
+// Takes the character (or dead key) of one level of a key, through the cheapest of the
+// modifier combinations that reach it and that the keymap's modifier keys can make.
+void TKeyMap::ReadLevel(xkb_keymap* keymap, const TModifierKeys& modifiers, const TKeyLevel& at,
+                        int groupCost) {
+  const xkb_keysym_t* syms = nullptr;
+  if (xkb_keymap_key_get_syms_by_level(keymap, at.key, at.layout, at.level, &syms) != 1) {
+    return;
+  }
+  const xkb_keysym_t sym = syms[0];
+  const char32_t c = xkb_keysym_to_utf32(sym);
+  if (!IsDead(sym) && !IsTypeable(c)) {
+    return;
+  }
+  xkb_mod_mask_t masks[8];
+  std::size_t count =
+      xkb_keymap_key_get_mods_for_level(keymap, at.key, at.layout, at.level, masks, 8);
+  if (count == 0 && at.level == 0) {
+    masks[count++] = 0;
+  }
+  for (std::size_t m = 0; m < count; ++m) {
+    TStroke stroke{at.key, at.group, {}, 0};
+    if (!StrokeFor(modifiers, masks[m], &stroke) || SymOf(keymap, stroke) != sym) {
+      continue;
+    }
+    const int cost =
+        (IsKeypad(sym) ? 100 : 0) + 10 * stroke.modCount + groupCost + static_cast<int>(at.level);
+    const TFound found{{{stroke}, 1}, sym, cost};
+    if (IsDead(sym)) {
+      KeepCheaper(dead_, sym, found);
+    } else {
+      KeepCheaper(found_, c, found);
     }
   }
 }

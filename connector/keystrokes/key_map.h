@@ -33,6 +33,9 @@ struct TChord {
   std::uint8_t count = 0;
 };
 
+// The key that sets each modifier bit while held (0: none).
+using TModifierKeys = std::array<std::uint32_t, 32>;
+
 struct TKeyMapOptions {
   std::uint32_t group = 0;   // the group in force, taken first
   bool otherGroups = false;  // whether a character may come from another group
@@ -58,7 +61,15 @@ class TKeyMap {
     std::uint32_t sym = 0;
     int cost = 0;
   };
+  struct TKeyLevel {
+    std::uint32_t key;
+    std::uint32_t group;   // in force
+    std::uint32_t layout;  // the key's own group that it gives
+    std::uint32_t level;
+  };
   void ReadKeys(xkb_keymap* keymap, const TKeyMapOptions& options);
+  void ReadLevel(xkb_keymap* keymap, const TModifierKeys& modifiers, const TKeyLevel& at,
+                 int groupCost);
   void AddDeadKeyChords(const std::string& locale);
 
   std::unordered_map<char32_t, TFound> found_;

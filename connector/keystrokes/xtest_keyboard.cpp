@@ -172,19 +172,10 @@ void TXTestKeyboard::Press(const TStroke& stroke, unsigned* group) {
   }
 }
 
-bool TXTestKeyboard::Type(std::string_view bytes, TLeftOut* leftOut) {
-  const std::u32string chars = text_.Next(bytes);
-  if (chars.empty()) {
-    return true;
-  }
+// A lock (Caps Lock) or a latched modifier would change what the keys give: off for the
+// burst, and back after it, as the group in force.
+TXTestKeyboard::TLocks TXTestKeyboard::Unlock() {
   Display* d = displays_->main;
-  std::unique_lock hold = spare_.Hold();
-  Follow();
-  if (stale_) {
-    ReadKeymap();
-  }
-  // A lock (Caps Lock) or a latched modifier would change what the keys give: off for the
-  // burst, and back after it.
   XkbStateRec state{};
   XkbGetState(d, XkbUseCoreKbd, &state);
   if (state.locked_mods != 0) {
@@ -193,33 +184,57 @@ bool TXTestKeyboard::Type(std::string_view bytes, TLeftOut* leftOut) {
   if (state.latched_mods != 0) {
     XkbLatchModifiers(d, XkbUseCoreKbd, state.latched_mods, 0);
   }
-  unsigned group = state.group;
+  return {state.locked_mods, state.latched_mods, state.locked_group, state.group};
+}
+
+void TXTestKeyboard::PutBack(const TLocks& locks, unsigned group) {
+  Display* d = displays_->main;
+  if (group != locks.group) {
+    XkbLockGroup(d, XkbUseCoreKbd, locks.lockedGroup);
+  }
+  if (locks.lockedMods != 0) {
+    XkbLockModifiers(d, XkbUseCoreKbd, locks.lockedMods, locks.lockedMods);
+  }
+  if (locks.latchedMods != 0) {
+    XkbLatchModifiers(d, XkbUseCoreKbd, locks.latchedMods, locks.latchedMods);
+  }
+}
+
+bool TXTestKeyboard::TypeOne(char32_t c, unsigned* group) {
+  if (const TChord* chord = map_ && IsTypeable(c) ? map_->Find(c) : nullptr) {
+    Press(chord->strokes[0], group);
+    return true;
+  }
+  const xkb_keysym_t sym = IsTypeable(c) ? xkb_utf32_to_keysym(c) : XKB_KEY_NoSymbol;
+  const std::uint32_t key = sym != XKB_KEY_NoSymbol ? spare_.Lend(displays_->main, sym) : 0;
+  if (key == 0) {
+    return false;
+  }
+  // A lent key has one group, which every group in force reaches.
+  Press(TStroke{key, *group, {}, 0}, group);
+  return true;
+}
+
+bool TXTestKeyboard::Type(std::string_view bytes, TLeftOut* leftOut) {
+  const std::u32string chars = text_.Next(bytes);
+  if (chars.empty()) {
+    return true;
+  }
+  std::unique_lock hold = spare_.Hold();
+  Follow();
+  if (stale_) {
+    ReadKeymap();
+  }
+  const TLocks locks = Unlock();
+  unsigned group = locks.group;
   for (char32_t c : chars) {
-    const TChord* chord = map_ && IsTypeable(c) ? map_->Find(c) : nullptr;
-    if (chord != nullptr) {
-      Press(chord->strokes[0], &group);
-      continue;
-    }
-    const xkb_keysym_t sym = IsTypeable(c) ? xkb_utf32_to_keysym(c) : XKB_KEY_NoSymbol;
-    const std::uint32_t key = sym != XKB_KEY_NoSymbol ? spare_.Lend(d, sym) : 0;
-    if (key == 0) {
+    if (!TypeOne(c, &group)) {
       leftOut->Add(c);
-      continue;
     }
-    // A lent key has one group, which every group in force reaches.
-    Press(TStroke{key, group, {}, 0}, &group);
   }
-  if (group != state.group) {
-    XkbLockGroup(d, XkbUseCoreKbd, state.locked_group);
-  }
-  if (state.locked_mods != 0) {
-    XkbLockModifiers(d, XkbUseCoreKbd, state.locked_mods, state.locked_mods);
-  }
-  if (state.latched_mods != 0) {
-    XkbLatchModifiers(d, XkbUseCoreKbd, state.latched_mods, state.latched_mods);
-  }
+  PutBack(locks, group);
   // A round trip: the keys are with the server before the data are reported.
-  XSync(d, False);
+  XSync(displays_->main, False);
   spare_.Used();
   return true;
 }

@@ -40,6 +40,17 @@ class TXTestKeyboard final : public IKeyboard {
   // Reads the keymap again where another program changed it.
   void Follow();
   void ReadKeymap();
+  // What a burst changes for itself and puts back at its end.
+  struct TLocks {
+    unsigned lockedMods;
+    unsigned latchedMods;
+    unsigned lockedGroup;
+    unsigned group;  // in force
+  };
+  TLocks Unlock();
+  void PutBack(const TLocks& locks, unsigned group);
+  // False when no key types the character, not even a spare one.
+  bool TypeOne(char32_t c, unsigned* group);
   void Press(const TStroke& stroke, unsigned* group);
 
   std::unique_ptr<TDisplays> displays_;
