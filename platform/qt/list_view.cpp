@@ -1,5 +1,7 @@
 #include "qt/list_view.h"
 
+#include <cstdlib>
+
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -175,7 +177,8 @@ void TListBoxView::Settle() const {
   // Rows above the first one changed look as they did; where the view stood before the
   // changes decides, and if settling scrolls, that repaints by itself.
   if (changedFrom_ >= 0 && changedFrom_ <= verticalScrollBar()->value() + VisibleRowCount()) {
-    self->viewport()->update();
+    const int top = std::max(0, (changedFrom_ - verticalScrollBar()->value()) * RowHeight());
+    self->viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
   }
   self->changedFrom_ = -1;
   self->UpdateScrollBar();
@@ -417,6 +420,12 @@ void TListBoxView::focusOutEvent(QFocusEvent* event) {
   viewport()->update();
 }
 
-void TListBoxView::scrollContentsBy(int, int) {
-  viewport()->update();
+// The rows in sight before and after move as they are drawn; only those that come into sight
+// paint (what waited to be painted moves with them).
+void TListBoxView::scrollContentsBy(int dx, int dy) {
+  if (dx == 0 && dy != 0 && std::abs(dy) < VisibleRowCount()) {
+    viewport()->scroll(0, dy * RowHeight());
+  } else {
+    viewport()->update();
+  }
 }

@@ -1,13 +1,18 @@
-// How often windows and scroll bars repaint: a window at most once a frame of its screen,
-// however often it changes, and a scroll bar only when it would look different.
+// How often and how much windows repaint: a window at most once a frame of its screen,
+// however often it changes; a scroll bar only when it would look different; a list that
+// scrolls paints only what comes into sight, and what it shows is still what a full paint
+// draws.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
 #include "qt/frame_pacer.h"
+#include "qt/list_view.h"
 #include "qt/steady_scroll_bar.h"
 
 namespace {
@@ -116,6 +121,42 @@ TEST_F(SteadyScrollBar, RepaintsOnlyWhenItsLookChanges) {
   bar_.setRange(0, 5);  // a long slider again
   Settle();
   EXPECT_EQ(paints_.count, before + 1);
+}
+
+// What the window shows of a view's viewport (the backing store, which moved areas are
+// copied within) against the viewport painted afresh.
+bool ShowsWhatAPaintDraws(QWidget* viewport) {
+  QTest::qWait(30);  // settled and painted
+  QWidget* window = viewport->window();
+  const QPoint at = viewport->mapTo(window, QPoint(0, 0));
+  const QImage shown =
+      window->screen()
+          ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+  const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return shown == painted;
+}
+
+TEST(ScrollingViews, AListFollowingItsEndShowsEveryRowItHas) {
+  TListBoxView list;
+  list.setGeometry(0, 0, 97, 129);
+  list.SetItemHeight(13);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  // Bursts of one row and of a few, then an edit of a row in sight and a selection.
+  for (int burst = 0; burst < 12; ++burst) {
+    for (int i = 0; i <= burst % 3; ++i) {
+      list.AddItem(QString("row %1.%2").arg(burst).arg(i));
+    }
+    ASSERT_TRUE(ShowsWhatAPaintDraws(list.viewport())) << burst;
+  }
+  list.SetItem(list.Count() - 2, "changed");
+  list.AddItem("after the change");
+  EXPECT_TRUE(ShowsWhatAPaintDraws(list.viewport()));
+  list.SetItemIndex(list.Count() - 3);
+  list.AddItem("after the selection");
+  EXPECT_TRUE(ShowsWhatAPaintDraws(list.viewport()));
 }
 
 }  // namespace
