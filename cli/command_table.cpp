@@ -6,6 +6,7 @@
 #include "command_runner.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "options.h"
 
 namespace cli {
 
@@ -36,11 +37,39 @@ std::string Overview() {
   for (const TCommandEntry& c : kCommands) {
     text += std::string("  vornic ") + c.synopsis + "\n";
   }
-  return text +
-         "\nDEVICE is COMn, a path, rfc2217://HOST:PORT, tcp://HOST:PORT or\n"
-         "tcp-listen://[HOST]:PORT. 'vornic COMMAND --help' shows a command's options.\n"
+  return text + "\n" + kDeviceForms +
+         "'vornic COMMAND --help' (or 'vornic help COMMAND') shows a command's options.\n"
          "Exit status: 0 success, 1 the device or link failed, 2 a usage error,\n"
          "130 and 143 a listen ended by SIGINT or SIGTERM.\n";
+}
+
+const TCommandEntry* Find(const std::string& word) {
+  for (const TCommandEntry& c : kCommands) {
+    if (word == c.name) {
+      return &c;
+    }
+  }
+  return nullptr;
+}
+
+int Unknown(const std::string& word) {
+  std::fprintf(stderr, "vornic: unknown %s '%s'\n", word.starts_with("-") ? "option" : "command",
+               word.c_str());
+  std::fputs(kUsage, stderr);
+  std::fputs("Try 'vornic --help' for the commands.\n", stderr);
+  return kExitUsage;
+}
+
+// "vornic help read" is "vornic read --help".
+int HelpOf(const std::string& word) {
+  const TCommandEntry* c = Find(word);
+  if (c == nullptr) {
+    return Unknown(word);
+  }
+  std::string name = c->name;
+  char help[] = "--help";
+  char* args[] = {name.data(), help, nullptr};
+  return c->run(2, args);
 }
 
 }  // namespace
@@ -51,24 +80,21 @@ int RunVornic(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string word = argv[1];
+  if (word == "help" && argc > 2) {
+    return HelpOf(argv[2]);
+  }
   if (word == "--help" || word == "-h" || word == "help") {
     WriteOut(Overview());
     return kExitOk;
   }
-  if (word == "--version") {
+  if (word == "--version" || word == "-V") {
     WriteOut("vornic " VORNIC_VERSION "\n");
     return kExitOk;
   }
-  for (const TCommandEntry& c : kCommands) {
-    if (word == c.name) {
-      return c.run(argc - 1, argv + 1);
-    }
+  if (const TCommandEntry* c = Find(word)) {
+    return c->run(argc - 1, argv + 1);
   }
-  std::fprintf(stderr, "vornic: unknown %s '%s'\n", word.starts_with("-") ? "option" : "command",
-               word.c_str());
-  std::fputs(kUsage, stderr);
-  std::fputs("Try 'vornic --help' for the commands.\n", stderr);
-  return kExitUsage;
+  return Unknown(word);
 }
 
 }  // namespace cli

@@ -34,13 +34,12 @@ std::vector<TOption> LineOptionRows(TLineOptions& line) {
          }
          line.bytesPerEvent = WholeNumber(value, "--bytes-per-event", 1, 1 << 20);
        }},
-      {"quiet-ms", TOption::kRequired, "MS",
-       "Timeout: a frame also ends after MS milliseconds without data",
+      {"quiet-ms", TOption::kRequired, "MS", "Timeout: a frame also ends after MS ms without data",
        [&line](const char* value) {
          line.quietMs = WholeNumber(value, "--quiet-ms", 0, 24L * 3600 * 1000);
        }},
       {"no-reconnect", TOption::kNone, nullptr,
-       "end when the link is lost instead of waiting for it to come back",
+       "end when the link is lost, not wait for it to come back",
        [&line](const char*) { line.noReconnect = true; }},
   };
 }

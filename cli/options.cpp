@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "usage_error.h"
 
@@ -15,7 +16,7 @@ namespace cli {
 namespace {
 
 constexpr int kHelp = 'h';
-constexpr int kVersion = 0x100;
+constexpr int kVersion = 'V';
 constexpr int kFirstRow = 0x200;
 
 const char kExitStatusHelp[] =
@@ -38,6 +39,26 @@ std::vector<option> LongOptions(const std::vector<TOption>& rows) {
   longs.push_back({"version", no_argument, nullptr, kVersion});
   longs.push_back({nullptr, 0, nullptr, 0});
   return longs;
+}
+
+constexpr std::size_t kHelpColumn = 30;
+constexpr std::size_t kHelpWidth = 88;
+
+// `text` broken at blanks so that, starting at column `column`, its lines end by
+// kHelpWidth; the lines after the first begin at kHelpColumn.
+std::string Wrapped(std::string_view text, std::size_t column) {
+  std::string out;
+  while (column + text.size() > kHelpWidth) {
+    const std::size_t room = kHelpWidth > column ? kHelpWidth - column : 0;
+    const std::size_t cut = text.rfind(' ', room);
+    if (cut == std::string_view::npos || cut == 0) {
+      break;
+    }
+    out += std::string(text.substr(0, cut)) + "\n" + std::string(kHelpColumn, ' ');
+    text.remove_prefix(cut + 1);
+    column = kHelpColumn;
+  }
+  return out + std::string(text);
 }
 
 // What getopt_long refused, as a sentence; `at` is the argument it stopped at.
@@ -78,10 +99,11 @@ TParsed ParseCommandLine(const TCommandSyntax& syntax, const std::vector<TOption
                          char** argv) {
   const std::vector<option> longs = LongOptions(rows);
   TParsed parsed;
+  std::string bareOptional;  // "--timestamps iso": the option and the word after it
   opterr = 0;
   optind = 0;  // a full reset, in case anything parsed before
   for (;;) {
-    const int code = getopt_long(argc, argv, ":h", longs.data(), nullptr);
+    const int code = getopt_long(argc, argv, ":hV", longs.data(), nullptr);
     if (code == -1) {
       break;
     }
@@ -90,7 +112,12 @@ TParsed ParseCommandLine(const TCommandSyntax& syntax, const std::vector<TOption
     } else if (code == kVersion) {
       parsed.version = true;
     } else if (code >= kFirstRow && code < kFirstRow + static_cast<int>(rows.size())) {
-      rows[static_cast<std::size_t>(code - kFirstRow)].take(optarg);
+      const TOption& row = rows[static_cast<std::size_t>(code - kFirstRow)];
+      if (row.value == TOption::kOptional && optarg == nullptr && optind < argc &&
+          argv[optind][0] != '-' && bareOptional.empty()) {
+        bareOptional = std::string("--") + row.name + "=" + argv[optind];
+      }
+      row.take(optarg);
     } else {
       throw TUsageError(Refusal(code, argv[optind - 1], rows));
     }
@@ -103,7 +130,11 @@ TParsed ParseCommandLine(const TCommandSyntax& syntax, const std::vector<TOption
     throw TUsageError("missing " + MissingNames(syntax, parsed.args.size()));
   }
   if (parsed.args.size() > syntax.maxArgs) {
-    throw TUsageError("unexpected argument '" + parsed.args[syntax.maxArgs] + "'");
+    throw TUsageError("unexpected argument '" + parsed.args[syntax.maxArgs] + "'" +
+                      (bareOptional.empty() ? ""
+                                            : " (an option's optional value follows an '=', "
+                                              "as in " +
+                                                  bareOptional + ")"));
   }
   return parsed;
 }
@@ -124,13 +155,17 @@ std::string HelpText(const TCommandSyntax& syntax, const std::vector<TOption>& r
     text += std::string(" ") + syntax.arguments;
   }
   text += " [OPTION]...\n" + std::string(syntax.summary) + "\n";
+  if (std::string_view(syntax.arguments).starts_with("DEVICE")) {
+    text += std::string("\n") + kDeviceForms;
+  }
   if (!more.empty()) {
     text += "\n" + more;
   }
   text += "\nOptions:\n";
   auto row = [&](std::string left, const char* help) {
     left = "  --" + left;
-    text += left + std::string(left.size() < 30 ? 30 - left.size() : 1, ' ') + help + "\n";
+    text += left + std::string(left.size() < kHelpColumn ? kHelpColumn - left.size() : 1, ' ') +
+            Wrapped(help, std::max(left.size(), kHelpColumn)) + "\n";
   };
   for (const TOption& o : rows) {
     std::string left = o.name;
@@ -142,7 +177,7 @@ std::string HelpText(const TCommandSyntax& syntax, const std::vector<TOption>& r
     row(left, o.help);
   }
   row("help, -h", "show this help and exit");
-  row("version", "show the version and exit");
+  row("version, -V", "show the version and exit");
   return text + "\n" + kExitStatusHelp;
 }
 

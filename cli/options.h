@@ -38,6 +38,13 @@ struct TParsed {
 TParsed ParseCommandLine(const TCommandSyntax& syntax, const std::vector<TOption>& options,
                          int argc, char** argv);
 
+// What DEVICE may be, for the help texts.
+inline constexpr char kDeviceForms[] =
+    "DEVICE is COMn (see 'vornic resolve'), a path such as /dev/ttyUSB0 or\n"
+    "/dev/serial/by-id/..., rfc2217://HOST:PORT (a serial port on another machine),\n"
+    "tcp://HOST:PORT (a TCP client) or tcp-listen://[HOST]:PORT (a TCP server that\n"
+    "waits for a peer).\n";
+
 // "usage: vornic listen DEVICE [OPTION]..." and the line after it.
 std::string UsageLine(const TCommandSyntax& syntax, bool hasOptions);
 // The whole --help text: usage, summary, the rows, the exit status.

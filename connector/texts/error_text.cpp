@@ -138,9 +138,26 @@ std::string Refused(const char* setting, const std::string& value, const char* r
   return head + ": " + rule + ".";
 }
 
-// A refused device; one written as a URL is told where it goes wrong.
+// The path a device written without its folder most likely meant: "ttyUSB0" or
+// "dev/ttyUSB0" for /dev/ttyUSB0; empty for anything else.
+std::string MeantPath(const std::string& value) {
+  if (value.find_first_of(" \t") != std::string::npos) {
+    return {};
+  }
+  if (value.starts_with("dev/")) {
+    return "/" + value;
+  }
+  return value.starts_with("tty") || value.starts_with("serial/") ? "/dev/" + value : "";
+}
+
+// A refused device; one written as a URL is told where it goes wrong, and a device node
+// without its folder is told the path.
 std::string DeviceRefused(const std::string& value, const char* rule) {
   const std::string mistake = RemoteUrlMistake(value);
+  if (const std::string meant = MeantPath(value); mistake.empty() && !meant.empty()) {
+    return Capital(setting::Device) + " " + QuotedPiece(value) +
+           " is refused: a path is written whole, from the root: did you mean " + meant + "?";
+  }
   if (mistake.empty()) {
     return Refused(setting::Device, value, rule);
   }

@@ -161,6 +161,34 @@ class CommandTable(CliCase):
                 self.assertEqual((code, stdout), (0, stdout))
                 self.assertRegex(stdout, r"^vornic \d+\.\d+\.\d+\n$")
 
+    def test_first_day_mistakes_and_ways_of_asking_for_help(self):
+        """What a new user types: help by word, -V, an optional value after a blank, a
+        device node without its folder, and what DEVICE may be in each command's help."""
+        pty = self.pty.path
+        # (arguments, exit status, pattern on stdout, pattern on stderr)
+        table = [
+            (["help", "read"], 0, r"^usage: vornic read DEVICE COUNT ", r"^$"),
+            (["help", "frobnicate"], 2, r"^$", r"unknown command 'frobnicate'"),
+            (["-V"], 0, r"^vornic \d+\.\d+\.\d+\n$", r"^$"),
+            (["listen", "-V"], 0, r"^vornic \d+\.\d+\.\d+\n$", r"^$"),
+            (["listen", pty, "--timestamps", "iso"], 2, r"^$",
+             r"unexpected argument 'iso' \(.*as in --timestamps=iso\)\nusage: vornic listen"),
+            (["check", "ttyUSB0"], 2, r"^$", r"'ttyUSB0' is refused: .*did you mean /dev/ttyUSB0\?"),
+            (["read", "dev/ttyACM0", "1"], 2, r"^$", r"did you mean /dev/ttyACM0\?"),
+        ]
+        for args, status, out, err in table:
+            with self.subTest(args=args):
+                code, stdout, stderr = self.vornic(*args)
+                self.assertEqual(code, status, stderr)
+                self.assertRegex(stdout, out)
+                self.assertRegex(stderr, err)
+        for command in ["read", "write", "listen", "check"]:
+            with self.subTest(command=command):
+                _, stdout, _ = self.vornic(command, "--help")
+                self.assertIn("DEVICE is COMn", stdout)
+                self.assertIn("tcp-listen://[HOST]:PORT", stdout)
+                self.assertLessEqual(max(len(line) for line in stdout.splitlines()), 88, stdout)
+
     def test_write_sends_the_escaped_text(self):
         code, _, stderr = self.vornic("write", self.pty.path, "MEAS?\\r\\n\\x00\\xff\\\\\u00e9")
         self.assertEqual(code, 0, stderr)
