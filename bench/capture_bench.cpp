@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -71,7 +72,19 @@ class TScratch {
   std::string path_;
 };
 
-double ListenSeconds(const TCase& c, const std::string& frame, const std::string& capture) {
+// The process's CPU time (all threads, user and system), which a busy machine stretches far
+// less than the wall clock: what recording costs in work, besides what it costs in time.
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The wall-clock seconds the control took to deliver c.total bytes; `cpu` gets the CPU
+// seconds the process spent meanwhile.
+double ListenSeconds(const TCase& c, const std::string& frame, const std::string& capture,
+                     double& cpu) {
   TPtyPair pty;
   TLoopback loopback;
   TControlRig rig;
@@ -89,6 +102,7 @@ double ListenSeconds(const TCase& c, const std::string& frame, const std::string
   rig.RunUntil([] { return false; }, 1ms);
   TCountingSink& sink = rig.Sink();
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   {
     TSender sender(c.tcp ? peer.Get() : pty.master.Get(), frame, c.tcp ? 4096 : 65536, c.total);
     if (!rig.RunUntil([&] { return sink.units >= c.total; })) {
@@ -97,6 +111,7 @@ double ListenSeconds(const TCase& c, const std::string& frame, const std::string
     }
   }
   const double seconds = Seconds(Clock::now() - start);
+  cpu = CpuSeconds() - cpuStart;
   rig.Check(rig.Control().Close(), "Close");
   if (!capture.empty()) {
     // The recording and the files it rotated into, which it alone fills.
@@ -287,18 +302,20 @@ int main(int argc, char** argv) {
       const std::string folder = scratch.Path() + "/session";
       const std::string file = folder + "/session.pcapng";
       try {
+        TPairs cpu;
         TPairs pairs = Alternate(
-            repetitions, [&] { return ListenSeconds(c, frame, ""); },
+            repetitions, [&] { return ListenSeconds(c, frame, "", cpu.baseline.emplace_back()); },
             [&] {
               std::filesystem::remove_all(folder);
               std::filesystem::create_directory(folder);
-              return ListenSeconds(c, frame, file);
+              return ListenSeconds(c, frame, file, cpu.subject.emplace_back());
             });
-        char detail[160];
+        char detail[200];
         std::snprintf(detail, sizeof detail,
-                      "x listening alone; %.0f MB/s alone, %.0f MB/s recording, median of %d",
+                      "x listening alone; %.0f MB/s alone, %.0f MB/s recording, median of %d; "
+                      "CPU time recording x%.3f",
                       c.total / Median(pairs.baseline) / 1e6, c.total / Median(pairs.subject) / 1e6,
-                      repetitions);
+                      repetitions, MedianSubjectOverBaseline(cpu));
         report.AtLeast(c.name, MedianBaselineOverSubject(pairs), 0.9, detail);
       } catch (const std::exception& e) {
         report.Failed(c.name, e.what());

@@ -85,33 +85,46 @@ std::string FileHeaderBlocks(std::string_view sessionNote) {
   return out;
 }
 
+// Each chunk of the line passes here on the I/O thread, so the block goes in as three
+// appends (fixed head, data, tail) instead of one per field.
 void AppendPacket(std::string& out, std::uint32_t interface, std::uint64_t timeNs,
                   TDirection direction, std::string_view data, std::string_view comment) {
   comment = OptionValue(comment);
   const bool flags = direction != TDirection::None;
   const std::size_t options = (flags ? 8 : 0) + (comment.empty() ? 0 : 4 + Padded(comment.size()));
   const std::size_t total = 32 + Padded(data.size()) + (options > 0 ? options + 4 : 0);
+  const auto size = static_cast<std::uint32_t>(data.size());
+  const std::uint32_t head[7] = {kEnhancedPacket,
+                                 static_cast<std::uint32_t>(total),
+                                 interface,
+                                 static_cast<std::uint32_t>(timeNs >> 32),
+                                 static_cast<std::uint32_t>(timeNs),
+                                 size,
+                                 size};
   out.reserve(out.size() + total);
-  Put(out, kEnhancedPacket);
-  Put(out, static_cast<std::uint32_t>(total));
-  Put(out, interface);
-  Put(out, static_cast<std::uint32_t>(timeNs >> 32));
-  Put(out, static_cast<std::uint32_t>(timeNs));
-  Put(out, static_cast<std::uint32_t>(data.size()));
-  Put(out, static_cast<std::uint32_t>(data.size()));
-  PutPadded(out, data);
-  if (options > 0) {
-    if (flags) {
-      Put(out, kEpbFlags);
-      Put(out, std::uint16_t{4});
-      Put(out, static_cast<std::uint32_t>(direction));
-    }
-    if (!comment.empty()) {
-      PutOption(out, kOptComment, comment);
-    }
-    PutOption(out, kOptEnd, {});
+  out.append(reinterpret_cast<const char*>(head), sizeof head);
+  out.append(data);
+  // Padding, the flags option, the end of options and the closing length: at most 19 bytes.
+  char tail[20] = {};
+  std::size_t at = Padded(data.size()) - data.size();
+  if (flags) {
+    const std::uint16_t option[2] = {kEpbFlags, 4};
+    const auto value = static_cast<std::uint32_t>(direction);
+    std::memcpy(tail + at, option, sizeof option);
+    std::memcpy(tail + at + sizeof option, &value, sizeof value);
+    at += 8;
   }
-  Put(out, static_cast<std::uint32_t>(total));
+  if (!comment.empty()) {
+    out.append(tail, at);
+    PutOption(out, kOptComment, comment);
+    std::memset(tail, 0, sizeof tail);
+    at = 0;
+  }
+  if (options > 0) {
+    at += 4;  // the end of options: code 0, length 0
+  }
+  std::memcpy(tail + at, &head[1], sizeof head[1]);
+  out.append(tail, at + sizeof head[1]);
 }
 
 std::uint32_t BlockLength(const char* block, std::size_t available) {

@@ -53,6 +53,7 @@ TRecorder::TRecorder(TCaptureSettings settings, std::string_view sessionNote, TF
       "; monotonic clock at the start: " + std::to_string(monoStart_.time_since_epoch().count()) +
       " ns. ";
   note += sessionNote;
+  pending_.reserve(kBuffer);
   thread_ =
       std::thread([this, header = FileHeaderBlocks(note)]() mutable { Run(std::move(header)); });
 }
@@ -92,7 +93,9 @@ void TRecorder::Add(Encode&& encode) {
       pending_.clear();
       pending_.shrink_to_fit();
     }
-    tell = before == 0 || (before < kBatch && pending_.size() >= kBatch) || behind_;
+    // The writer sleeps until the first block, then gathers for kBatchWait or kBatch bytes.
+    tell =
+        (before == 0 && writerIdle_) || (before < kBatch && pending_.size() >= kBatch) || behind_;
   }
   if (tell) {
     wake_.notify_one();
@@ -142,9 +145,14 @@ void TRecorder::Fail(const TConnectorError& error) {
 
 void TRecorder::WriteUntilStopped(TCaptureFile& file) {
   std::string taken;
+  taken.reserve(kBuffer);
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || behind_ || !pending_.empty(); });
+    if (pending_.empty()) {
+      writerIdle_ = true;
+      wake_.wait(lock, [&] { return stop_ || behind_ || !pending_.empty(); });
+      writerIdle_ = false;
+    }
     if (!stop_ && !behind_) {
       wake_.wait_for(lock, kBatchWait,
                      [&] { return stop_ || behind_ || pending_.size() >= kBatch; });
@@ -156,7 +164,7 @@ void TRecorder::WriteUntilStopped(TCaptureFile& file) {
     if (pending_.empty()) {
       return;  // stopped, and all is written
     }
-    taken.swap(pending_);
+    taken.swap(pending_);  // both keep their room: no allocation while the line runs
     lock.unlock();
     file.Write(taken);
     taken.clear();

@@ -38,6 +38,8 @@ class TRecorder {
   static constexpr std::size_t kBatch = 256 * 1024;
   static constexpr std::chrono::milliseconds kBatchWait{20};
   static constexpr std::size_t kMostBehind = 64u << 20;
+  // What each of the two buffers (gathering, being written) holds before it must grow.
+  static constexpr std::size_t kBuffer = 2 * kBatch;
 
   // Starts the writer thread, which creates the first file. `sessionNote` (the link and its
   // settings) heads every file.
@@ -72,7 +74,8 @@ class TRecorder {
   std::string pending_;  // whole blocks not yet written
   bool stop_ = false;
   bool failed_ = false;
-  bool behind_ = false;  // more than kMostBehind waited: recording ends
+  bool behind_ = false;      // more than kMostBehind waited: recording ends
+  bool writerIdle_ = false;  // the writer waits for a first block
   std::thread thread_;
 };
 
