@@ -1,6 +1,7 @@
 #include "capture_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,6 +19,8 @@ constexpr std::uint16_t kLineLinkType = 147;
 constexpr std::uint16_t kEventLinkType = 148;
 constexpr std::uint16_t kIfTsResol = 9;
 constexpr std::uint16_t kEpbFlags = 2;
+// Type, length, byte-order magic, version, section length, length again.
+constexpr std::uint32_t kShortestSection = 28;
 
 struct TInterface {
   std::uint16_t linkType = 0;
@@ -73,6 +76,9 @@ class TParser {
     const std::uint32_t length = U32(at + 4);
     if (length < 12 || length % 4 != 0 || length > bytes_.size() - at) {
       Fail(at, "has a block of a length that does not fit (" + std::to_string(length) + ")");
+    }
+    if (type == kSectionHeader && length < kShortestSection) {
+      Fail(at, "has a section header too short (" + std::to_string(length) + ")");
     }
     const std::size_t body = at + 8;
     const std::size_t end = at + length - 4;
@@ -132,24 +138,36 @@ class TParser {
         const auto r = static_cast<unsigned char>(bytes_[value]);
         i.binary = (r & 0x80) != 0;
         i.exponent = r & 0x7F;
+        // Finer than 2^-63 s or 10^-19 s, a 64-bit time would count no useful unit.
+        if (i.exponent > (i.binary ? 63u : 19u)) {
+          Fail(value, "has a time resolution of no usable size (" + std::to_string(r) + ")");
+        }
       }
     });
     interfaces_.push_back(i);
   }
 
-  static std::uint64_t ToNs(std::uint64_t t, const TInterface& i) {
+  // The time in nanoseconds, or false when it does not fit 64 bits.
+  static bool ToNs(std::uint64_t t, const TInterface& i, std::uint64_t& ns) {
     if (i.binary) {
-      return static_cast<std::uint64_t>(static_cast<long double>(t) * 1e9L /
-                                        static_cast<long double>(1ull << i.exponent));
+      const long double exact =
+          static_cast<long double>(t) * 1e9L / static_cast<long double>(1ull << i.exponent);
+      if (exact >= 18446744073709551616.0L) {
+        return false;
+      }
+      ns = static_cast<std::uint64_t>(exact);
+      return true;
     }
-    std::uint64_t ns = t;
+    ns = t;
     for (unsigned e = i.exponent; e < 9; ++e) {
-      ns *= 10;
+      if (__builtin_mul_overflow(ns, 10u, &ns)) {
+        return false;
+      }
     }
     for (unsigned e = 9; e < i.exponent; ++e) {
       ns /= 10;
     }
-    return ns;
+    return true;
   }
 
   void Packet(std::size_t body, std::size_t end) {
@@ -171,7 +189,9 @@ class TParser {
       return;
     }
     TCaptureRecord r;
-    r.timeNs = ToNs(time, i);
+    if (!ToNs(time, i, r.timeNs)) {
+      Fail(body + 4, "has a time beyond what 64 bits of nanoseconds hold");
+    }
     r.data.assign(bytes_, data, captured);
     r.kind = TCaptureRecord::TKind::Event;
     if (i.linkType == kLineLinkType) {
@@ -200,15 +220,33 @@ std::vector<TCaptureRecord> ParseCapture(const std::string& bytes, const std::st
   return TParser(bytes, name).Run();
 }
 
-std::vector<TCaptureRecord> ReadCapture(const std::string& path) {
-  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) {
-    throw TSysError("opening " + path);
+namespace {
+
+// A replay holds the whole recording in memory, so a larger file, or one without end (a
+// device, a pipe), is refused instead of read without bound.
+constexpr std::size_t kLargestFile = std::size_t{1} << 30;
+
+[[noreturn]] void TooLarge(const std::string& path) {
+  throw TCaptureError(path + ": is larger than 1 GiB, the most a replay reads");
+}
+
+bool StartsAsSection(const std::string& bytes) {
+  std::uint32_t type = 0;
+  std::memcpy(&type, bytes.data(), sizeof type);
+  return type == kSectionHeader;
+}
+
+// The file's bytes; stops early at a start that is no pcapng file, for the parser to say so.
+std::string ReadBounded(int fd, const std::string& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) > kLargestFile) {
+    TooLarge(path);
   }
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -216,9 +254,24 @@ std::vector<TCaptureRecord> ReadCapture(const std::string& path) {
       throw TSysError("reading " + path);
     }
     if (n == 0) {
-      break;
+      return bytes;
+    }
+    if (static_cast<std::size_t>(n) > kLargestFile - bytes.size()) {
+      TooLarge(path);
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() >= 4 && !StartsAsSection(bytes)) {
+      return bytes;
+    }
   }
-  return ParseCapture(bytes, path);
+}
+
+}  // namespace
+
+std::vector<TCaptureRecord> ReadCapture(const std::string& path) {
+  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
+    throw TSysError("opening " + path);
+  }
+  return ParseCapture(ReadBounded(fd.Get(), path), path);
 }
