@@ -47,6 +47,13 @@ void TListener::OnError(HRESULT code) {
   Complain("listen", session_.ErrorText(code));
 }
 
+void TListener::TellServerPort() const {
+  LONG port = -1;
+  if (SUCCEEDED(session_.Headless()->get_ServerPort(&port)) && port >= 0) {
+    Complain("listen", "the TCP server is on port " + std::to_string(port));
+  }
+}
+
 void TListener::OnClose() {
   ended_ = true;
 }
@@ -79,6 +86,7 @@ int TListener::Run(TSignalWatch& signals) {
                      [this](HRESULT c) { OnError(c); }, [this] { OnClose(); }});
   const TAdvise advise(session_.Control(), sink.Get());
   session_.Check(session_.Control()->Open());
+  TellServerPort();
   start_ = Clock::now();
   session_.Check(session_.Control()->StartListen());
   while (!ended_ && !timeUp_ && signal_ == 0 && !CountReached()) {

@@ -36,6 +36,8 @@ class TListener {
   void OnStatus(const std::vector<LONG>& codes);
   void OnError(HRESULT code);
   void OnClose();
+  // For a TCP server, the port it listens on: the one the system chose for port 0.
+  void TellServerPort() const;
   bool CountReached() const { return options_.count && frames_ >= *options_.count; }
   // Waits for posted calls, a signal or the end of the duration.
   void Wait(TSignalWatch& signals);

@@ -88,6 +88,7 @@ class TVornic final : public TComObject<IVornic, IDispatch, IPersistStreamInit, 
   HRESULT put_CapturePath(BSTR path) override;
   HRESULT DecodeEscapes(BSTR text, BSTR* bytes) override;
   HRESULT ListDeviceMap(BSTR name, VARIANT* names, VARIANT* problems) override;
+  HRESULT get_ServerPort(LONG* port) override;
 
   // IPersistStreamInit
   HRESULT GetClassID(CLSID* clsid) override;

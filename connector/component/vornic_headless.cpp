@@ -185,6 +185,16 @@ HRESULT TVornic::put_CapturePath(BSTR path) {
   });
 }
 
+HRESULT TVornic::get_ServerPort(LONG* port) {
+  return Guard([&] {
+    if (port == nullptr) {
+      return E_POINTER;
+    }
+    *port = connection_.ServerPort();
+    return S_OK;
+  });
+}
+
 HRESULT TVornic::DecodeEscapes(BSTR text, BSTR* bytes) {
   return Guard([&] {
     if (bytes == nullptr) {

@@ -213,6 +213,11 @@ std::string TConnection::Subject() const {
   return subject_;
 }
 
+int TConnection::ServerPort() const {
+  std::lock_guard lock(mutex_);
+  return serverPort_;
+}
+
 void TConnection::RequireOpen() const {
   if (!open_) {
     throw TConnectorError(TErrorKind::NotOpen, 0, "");

@@ -110,7 +110,7 @@ class TConnection final : private ITransportEvents {
   // "host:port"); empty while closed.
   std::string Subject() const;
   // The local port of a server, -1 for other connections.
-  int ServerPort() const { return serverPort_; }
+  int ServerPort() const;
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -59,5 +59,8 @@ struct IVornicHeadless : IUnknown {
   // marked dmfInTheWay when it is the one for which `name` is refused as Open would refuse
   // it; `name` may be empty.
   virtual HRESULT ListDeviceMap(BSTR name, VARIANT* names, VARIANT* problems) = 0;
+  // The TCP port a server listens on while the connection is open, also the one the system
+  // chose when Service is 0; -1 when no TCP server is open.
+  virtual HRESULT get_ServerPort(LONG* port) = 0;
 };
 VORNIC_DECLARE_IID(IVornicHeadless, IID_IVornicHeadless);

@@ -503,6 +503,20 @@ class TcpForms(CliCase):
         self.assertTrue(stdout.endswith(f"Host 127.0.0.1, Service {peer.port}\n"), stdout)
 
 
+    def test_a_server_on_port_0_says_which_port_it_got(self):
+        proc = subprocess.Popen([VORNIC, "listen", "tcp-listen://127.0.0.1:0", "--count", "1",
+                                 "--delimiter", "\\r\\n"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, env=self.env)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        line = proc.stderr.readline().decode()
+        found = re.fullmatch(r"vornic listen: the TCP server is on port (\d+)\n", line)
+        self.assertTrue(found, line)
+        with socket.create_connection(("127.0.0.1", int(found.group(1))), timeout=5) as client:
+            client.sendall(b"ping\r\n")
+            out, stderr = proc.communicate(timeout=10)
+        self.assertEqual((proc.returncode, out), (0, b"ping\n"), stderr)
+
 @unittest.skipUnless(SER2NET, "ser2net is not installed")
 class RemotePort(CliCase):
     """A remote port served by ser2net as the README sets it up, in front of the pty."""

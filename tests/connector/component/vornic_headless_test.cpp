@@ -1,7 +1,11 @@
 // The interface for hosts without the configuration dialog: its reconnect switch is the
 // dialog's, it follows the same rules as the settings, and failures carry the control's
 // codes as Open's would.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "VORNIC2Lib_TLB/IVornicHeadless.h"
 #include "com/text.h"
@@ -60,6 +64,33 @@ TEST_F(VornicHeadlessTest, ResolveAndDecodeFailAsOpenAndDelimiterWould) {
   BString good(u"A\\x00\\r\\\\\u00e9");
   ASSERT_EQ(headless_->DecodeEscapes(good.Get(), bytes.Receive()), S_OK);
   EXPECT_EQ(WideToNarrow(bytes.View()), std::string("A\0\r\\\xc3\xa9", 6));
+}
+
+// A server asked for port 0 tells the port the system chose, which a peer then reaches.
+TEST_F(VornicHeadlessTest, ServerPortIsTheOneListenedOn) {
+  LONG port = 0;
+  ASSERT_EQ(headless_->get_ServerPort(&port), S_OK);
+  EXPECT_EQ(port, -1);
+  BString host(u"127.0.0.1");
+  BString service(u"0");
+  ASSERT_EQ(control_->put_IOType(ioTcpServer), S_OK);
+  ASSERT_EQ(control_->put_Host(host.Get()), S_OK);
+  ASSERT_EQ(control_->put_Service(service.Get()), S_OK);
+  ASSERT_EQ(control_->Open(), S_OK);
+  ASSERT_EQ(headless_->get_ServerPort(&port), S_OK);
+  ASSERT_GT(port, 0);
+  const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(peer, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << errno;
+  ::close(peer);
+  EXPECT_EQ(control_->Close(), S_OK);
+  ASSERT_EQ(headless_->get_ServerPort(&port), S_OK);
+  EXPECT_EQ(port, -1);
+  EXPECT_EQ(headless_->get_ServerPort(nullptr), E_POINTER);
 }
 
 }  // namespace
