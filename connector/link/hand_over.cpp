@@ -1,5 +1,7 @@
 #include "link/hand_over.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -210,18 +212,26 @@ bool THandOver::Idle() {
     return false;
   }
   taken_.Clear();
-  std::lock_guard lock(mutex_);
-  if (!RearmLocked()) {
-    return false;
-  }
-  // The owner has caught up: what a flood needed goes back.
-  for (TQueue* q : {&waiting_, &taken_}) {
-    if (q->bytes.capacity() > kKeptBytes) {
-      std::string().swap(q->bytes);
+  bool released = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!RearmLocked()) {
+      return false;
     }
-    Shrink(q->entries, kKeptEntries);
-    Shrink(q->statuses, kKeptEntries);
-    Shrink(q->errors, kKeptEntries);
+    // The owner has caught up: what a flood needed goes back.
+    for (TQueue* q : {&waiting_, &taken_}) {
+      if (q->bytes.capacity() > kKeptBytes) {
+        std::string().swap(q->bytes);
+        released = true;
+      }
+      Shrink(q->entries, kKeptEntries);
+      Shrink(q->statuses, kKeptEntries);
+      Shrink(q->errors, kKeptEntries);
+    }
+  }
+  // Freed, those buffers would stay with the allocator's arena of the thread that grew them.
+  if (released) {
+    malloc_trim(0);
   }
   return true;
 }
