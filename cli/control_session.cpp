@@ -9,6 +9,7 @@
 #include "com/text.h"
 #include "com/variant.h"
 #include "control_error.h"
+#include "control_missing.h"
 #include "usage_error.h"
 
 namespace cli {
@@ -45,8 +46,11 @@ TControlSession::TControlSession() {
   HRESULT hr = CoCreateInstance(CLSID_Vornic, nullptr, CLSCTX_INPROC_SERVER, IID_IVornic,
                                 control_.ReceiveVoid());
   if (FAILED(hr)) {
-    throw TControlError(
-        hr, TakeErrorText("The Vornic connector control cannot be created: " + HResultText(hr)));
+    // What is wrong in a user's words when it is not installed, then the technical text.
+    const std::string words = ControlMissingText(hr);
+    const std::string detail =
+        TakeErrorText("The Vornic connector control cannot be created: " + HResultText(hr));
+    throw TControlError(hr, words.empty() ? detail : words + "\n" + detail);
   }
   hr = control_.As(headless_);
   if (FAILED(hr)) {

@@ -189,6 +189,23 @@ class CommandTable(CliCase):
                 self.assertIn("tcp-listen://[HOST]:PORT", stdout)
                 self.assertLessEqual(max(len(line) for line in stdout.splitlines()), 88, stdout)
 
+    def test_a_control_not_installed_is_told_in_a_users_words(self):
+        # The component library copied elsewhere looks for its installation's registry
+        # beside itself, so that the build's own registry is out of reach too.
+        libs = os.path.join(self.home, "lib")
+        empty = os.path.join(self.home, "empty")
+        os.makedirs(libs)
+        os.makedirs(empty)
+        shutil.copy(os.path.join(os.path.dirname(VORNIC), "..", "lib", "libvornic-com.so"), libs)
+        env = dict(self.env, LD_LIBRARY_PATH=libs, VORNIC_COM_REGISTRY=empty, XDG_DATA_DIRS=empty)
+        code, stdout, stderr = self.vornic("resolve", "COM1", env=env)
+        self.assertEqual((code, stdout), (1, ""))
+        words, detail = stderr.splitlines()
+        self.assertRegex(words, r"^vornic resolve: The Vornic connector control is not installed.*"
+                         f"not registered in any of {re.escape(empty)}, .*"
+                         r"Reinstall the vornic-demo package.*VORNIC_COM_REGISTRY")
+        self.assertIn("is not registered", detail)
+
     def test_write_sends_the_escaped_text(self):
         code, _, stderr = self.vornic("write", self.pty.path, "MEAS?\\r\\n\\x00\\xff\\\\\u00e9")
         self.assertEqual(code, 0, stderr)
