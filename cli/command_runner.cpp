@@ -1,7 +1,9 @@
 #include "command_runner.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 
 #include "control_error.h"
 #include "exit_status.h"
@@ -15,8 +17,12 @@ void Complain(const char* command, const std::string& text) {
 }
 
 void WriteOut(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    const int err = errno != 0 ? errno : EIO;
+    std::clearerr(stdout);
+    throw std::system_error(err, std::generic_category(), "cannot write to standard output");
+  }
 }
 
 int RunCommand(const TCommandSyntax& syntax, const std::vector<TOption>& options, int argc,

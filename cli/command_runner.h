@@ -19,7 +19,9 @@ int RunCommand(const TCommandSyntax& syntax, const std::vector<TOption>& options
 // A line to stderr, "vornic COMMAND: text".
 void Complain(const char* command, const std::string& text);
 
-// Writes and flushes, so that a pipe sees each line as it comes.
+// Writes and flushes, so that a pipe sees each line as it comes. Throws std::system_error
+// when standard output does not take it (a full disk, /dev/full, a pipe closed while
+// SIGPIPE is ignored): a command whose output is lost has failed.
 void WriteOut(const std::string& text);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "command_runner.h"
 #include "commands.h"
@@ -60,6 +61,17 @@ int Unknown(const std::string& word) {
   return kExitUsage;
 }
 
+// The help or the version on stdout; exit 1 when it cannot be written.
+int Answer(const std::string& text) {
+  try {
+    WriteOut(text);
+    return kExitOk;
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "vornic: %s\n", e.what());
+    return kExitFailed;
+  }
+}
+
 // "vornic help read" is "vornic read --help".
 int HelpOf(const std::string& word) {
   const TCommandEntry* c = Find(word);
@@ -84,12 +96,10 @@ int RunVornic(int argc, char** argv) {
     return HelpOf(argv[2]);
   }
   if (word == "--help" || word == "-h" || word == "help") {
-    WriteOut(Overview());
-    return kExitOk;
+    return Answer(Overview());
   }
   if (word == "--version" || word == "-V") {
-    WriteOut("vornic " VORNIC_VERSION "\n");
-    return kExitOk;
+    return Answer("vornic " VORNIC_VERSION "\n");
   }
   if (const TCommandEntry* c = Find(word)) {
     return c->run(argc - 1, argv + 1);

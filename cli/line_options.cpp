@@ -25,6 +25,9 @@ std::vector<TOption> LineOptionRows(TLineOptions& line) {
          if (line.bytesPerEvent) {
            throw TUsageError("--delimiter and --bytes-per-event cut frames two ways; give one");
          }
+         if (*value == '\0') {
+           throw TUsageError("--delimiter: an empty TEXT ends no frame; give one such as '\\r\\n'");
+         }
          line.delimiter = value;
        }},
       {"bytes-per-event", TOption::kRequired, "N", "NoOfBytes: a frame is N bytes",

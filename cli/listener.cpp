@@ -24,16 +24,21 @@ std::string TListener::Stamp() const {
 }
 
 void TListener::OnData(const std::string& frame) {
-  if (CountReached()) {
-    return;  // came after the last one asked for
+  if (CountReached() || !outputFailure_.empty()) {
+    return;  // came after the last one asked for, or cannot be written
   }
-  ++frames_;
-  bytes_ += static_cast<long long>(frame.size());
   std::string out = Stamp();
   if (options_.format.hex) {
     out += HexBytes(frame) + "\t";
   }
-  WriteOut(out + EscapedText(frame) + "\n");
+  try {
+    WriteOut(out + EscapedText(frame) + "\n");
+  } catch (const std::system_error& e) {
+    outputFailure_ = e.what();
+    return;
+  }
+  ++frames_;
+  bytes_ += static_cast<long long>(frame.size());
 }
 
 void TListener::OnStatus(const std::vector<LONG>& codes) {
@@ -89,9 +94,9 @@ int TListener::Run(TSignalWatch& signals) {
   TellServerPort();
   start_ = Clock::now();
   session_.Check(session_.Control()->StartListen());
-  while (!ended_ && !timeUp_ && signal_ == 0 && !CountReached()) {
+  while (GoesOn()) {
     session_.Drain();
-    if (ended_ || CountReached()) {
+    if (!GoesOn()) {
       break;
     }
     Wait(signals);
@@ -120,6 +125,10 @@ int TListener::Finish() {
     session_.DrainAll();
   }
   Complain("listen", Summary());
+  if (!outputFailure_.empty()) {
+    Complain("listen", outputFailure_);
+    return kExitFailed;
+  }
   if (signal_ == SIGINT) {
     return kExitInterrupted;
   }

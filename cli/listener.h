@@ -39,6 +39,10 @@ class TListener {
   // For a TCP server, the port it listens on: the one the system chose for port 0.
   void TellServerPort() const;
   bool CountReached() const { return options_.count && frames_ >= *options_.count; }
+  // Whether the loop goes on waiting for frames.
+  bool GoesOn() const {
+    return !ended_ && !timeUp_ && signal_ == 0 && !CountReached() && outputFailure_.empty();
+  }
   // Waits for posted calls, a signal or the end of the duration.
   void Wait(TSignalWatch& signals);
   std::string Stamp() const;
@@ -52,6 +56,7 @@ class TListener {
   long long bytes_ = 0;
   bool ended_ = false;  // the connection ended without Close
   bool timeUp_ = false;
+  std::string outputFailure_;  // why standard output took no more frames
   int signal_ = 0;
 };
 

@@ -22,7 +22,8 @@ constexpr int kFirstRow = 0x200;
 const char kExitStatusHelp[] =
     "Exit status:\n"
     "  0    success (also when --count or --duration ends a listen)\n"
-    "  1    the device or the link failed (the control's text is on stderr)\n"
+    "  1    the device or the link failed (the control's text is on stderr), or\n"
+    "       standard output could not be written\n"
     "  2    a usage error\n"
     "  130  a listen ended by SIGINT (Ctrl+C), 143 by SIGTERM, after every frame\n"
     "       received before it was printed\n";

@@ -1,6 +1,8 @@
 // vornic ports: the ports the configuration dialog lists, in its order.
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "com/bstr.h"
 #include "com/text.h"
@@ -11,6 +13,7 @@
 #include "exit_status.h"
 #include "json_text.h"
 #include "safearray_texts.h"
+#include "usage_error.h"
 
 namespace cli {
 
@@ -44,7 +47,13 @@ int RunPorts(int argc, char** argv) {
       {"json", TOption::kNone, nullptr, "one JSON array of {device, kind, label}",
        [&](const char*) { json = true; }},
       {"root", TOption::kRequired, "DIR", "the system whose /dev and /sys are under DIR",
-       [&](const char* value) { root = value; }},
+       [&](const char* value) {
+         std::error_code ec;
+         if (!std::filesystem::is_directory(value, ec)) {
+           throw TUsageError(std::string("--root: '") + value + "' is not a folder");
+         }
+         root = value;
+       }},
   };
   const TCommandSyntax syntax{
       "ports", "", 0, 0,

@@ -175,6 +175,10 @@ class CommandTable(CliCase):
              r"unexpected argument 'iso' \(.*as in --timestamps=iso\)\nusage: vornic listen"),
             (["check", "ttyUSB0"], 2, r"^$", r"'ttyUSB0' is refused: .*did you mean /dev/ttyUSB0\?"),
             (["read", "dev/ttyACM0", "1"], 2, r"^$", r"did you mean /dev/ttyACM0\?"),
+            (["ports", "--root", os.path.join(self.home, "no-such-folder")], 2, r"^$",
+             r"--root: '.*no-such-folder' is not a folder\nusage: vornic ports"),
+            (["listen", pty, "--delimiter", ""], 2, r"^$",
+             r"--delimiter: an empty TEXT ends no frame(.|\n)*usage: vornic listen"),
         ]
         for args, status, out, err in table:
             with self.subTest(args=args):
@@ -205,6 +209,23 @@ class CommandTable(CliCase):
                          f"not registered in any of {re.escape(empty)}, .*"
                          r"Reinstall the vornic-demo package.*VORNIC_COM_REGISTRY")
         self.assertIn("is not registered", detail)
+
+    def test_output_that_cannot_be_written_is_a_failure(self):
+        """Standard output on /dev/full: the help, an answer and a listen's frames are lost,
+        so each ends with exit status 1 and the reason instead of success."""
+        stop = threading.Event()
+        sender = threading.Thread(target=self.pty.keep_sending, args=(b"frame\r\n", stop))
+        sender.start()
+        self.addCleanup(sender.join)
+        self.addCleanup(stop.set)
+        for args in (["--help"], ["-V"], ["read", "--help"], ["resolve", "COM1"],
+                     ["listen", self.pty.path, "--delimiter", "\\r\\n", "--duration", "10"]):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                proc = subprocess.run([VORNIC, *args], stdout=full, stderr=subprocess.PIPE,
+                                      stdin=subprocess.DEVNULL, env=self.env, timeout=20)
+                self.assertEqual(proc.returncode, 1, proc.stderr)
+                self.assertRegex(proc.stderr.decode(),
+                                 r"vornic( \w+)?: cannot write to standard output: No space")
 
     def test_write_sends_the_escaped_text(self):
         code, _, stderr = self.vornic("write", self.pty.path, "MEAS?\\r\\n\\x00\\xff\\\\\u00e9")
