@@ -1,7 +1,6 @@
 #include "device_map_listing.h"
 
 #include "com/bstr.h"
-#include "com/safearray.h"
 #include "com/text.h"
 #include "json_text.h"
 #include "safearray_texts.h"
@@ -9,25 +8,6 @@
 namespace cli {
 
 namespace {
-
-// The elements of a one-dimensional array of VARIANT; empty for any other value.
-std::vector<Variant> ElementsOf(const VARIANT& array) {
-  std::vector<Variant> elements;
-  if (array.vt != (VT_ARRAY | VT_VARIANT) || SafeArrayGetDim(array.parray) != 1) {
-    return elements;
-  }
-  LONG lo = 0;
-  LONG hi = -1;
-  SafeArrayGetLBound(array.parray, 1, &lo);
-  SafeArrayGetUBound(array.parray, 1, &hi);
-  for (LONG i = lo; i <= hi; ++i) {
-    Variant element;
-    if (SUCCEEDED(SafeArrayGetElement(array.parray, &i, element.Receive()))) {
-      elements.push_back(std::move(element));
-    }
-  }
-  return elements;
-}
 
 std::string TextOf(const Variant& v) {
   return v.Type() == VT_BSTR ? WideToNarrow(BstrView(v.Get()->bstrVal)) : std::string();

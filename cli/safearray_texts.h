@@ -1,4 +1,4 @@
-// The texts of a one-dimensional array of BSTR that the control handed out.
+// The elements of one-dimensional arrays that the control handed out.
 #pragma once
 
 #include <string>
@@ -10,5 +10,8 @@ namespace cli {
 
 // Empty for a value that is not such an array.
 std::vector<std::string> TextsOf(const VARIANT& array);
+
+// The elements of an array of VARIANT; empty for a value that is not such an array.
+std::vector<Variant> ElementsOf(const VARIANT& array);
 
 }  // namespace cli

@@ -23,40 +23,43 @@ TPortRoots RootsUnder(const std::string& root) {
   return {root + "/dev/serial/by-id", root + "/sys/class/tty", root + "/dev"};
 }
 
-// A vector of BSTR holding `texts`, in `out`.
-HRESULT TextArray(const std::vector<std::string>& texts, VARIANT* out) {
-  SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+// A vector of `count` elements of `vt` in `out`; put(array, i) stores the i-th.
+template <class F>
+HRESULT VectorOf(VARTYPE vt, std::size_t count, F&& put, VARIANT* out) {
+  SAFEARRAY* array = SafeArrayCreateVector(vt, 0, static_cast<ULONG>(count));
   if (array == nullptr) {
     return E_OUTOFMEMORY;
   }
-  for (LONG i = 0; i < static_cast<LONG>(texts.size()); ++i) {
-    BString text(NarrowToWide(texts[static_cast<std::size_t>(i)]));
-    if (HRESULT hr = SafeArrayPutElement(array, &i, text.Get()); FAILED(hr)) {
+  for (LONG i = 0; i < static_cast<LONG>(count); ++i) {
+    if (HRESULT hr = put(array, i); FAILED(hr)) {
       SafeArrayDestroy(array);
       return hr;
     }
   }
-  out->vt = VT_ARRAY | VT_BSTR;
+  out->vt = VT_ARRAY | vt;
   out->parray = array;
   return S_OK;
 }
 
+// A vector of BSTR holding `texts`, in `out`.
+HRESULT TextArray(const std::vector<std::string>& texts, VARIANT* out) {
+  return VectorOf(
+      VT_BSTR, texts.size(),
+      [&](SAFEARRAY* array, LONG i) {
+        BString text(NarrowToWide(texts[static_cast<std::size_t>(i)]));
+        return SafeArrayPutElement(array, &i, text.Get());
+      },
+      out);
+}
+
 // A vector of VARIANT holding copies of `values`, in `out`.
 HRESULT VariantArray(const std::vector<Variant>& values, VARIANT* out) {
-  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(values.size()));
-  if (array == nullptr) {
-    return E_OUTOFMEMORY;
-  }
-  for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
-    if (HRESULT hr = SafeArrayPutElement(array, &i, values[static_cast<std::size_t>(i)].Get());
-        FAILED(hr)) {
-      SafeArrayDestroy(array);
-      return hr;
-    }
-  }
-  out->vt = VT_ARRAY | VT_VARIANT;
-  out->parray = array;
-  return S_OK;
+  return VectorOf(
+      VT_VARIANT, values.size(),
+      [&](SAFEARRAY* array, LONG i) {
+        return SafeArrayPutElement(array, &i, values[static_cast<std::size_t>(i)].Get());
+      },
+      out);
 }
 
 // One problem as the fields of TxDeviceMapProblemField, in their order.

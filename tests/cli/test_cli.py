@@ -110,6 +110,15 @@ class CliCase(unittest.TestCase):
         return proc.returncode, proc.stdout.decode(errors="replace"), proc.stderr.decode(
             errors="replace")
 
+    def check_table(self, table):
+        """Each row: (arguments, exit status, pattern on stdout, pattern on stderr)."""
+        for args, status, out, err in table:
+            with self.subTest(args=args):
+                code, stdout, stderr = self.vornic(*args)
+                self.assertEqual(code, status, stderr)
+                self.assertRegex(stdout, out)
+                self.assertRegex(stderr, err)
+
     def map_file(self, text):
         folder = os.path.join(self.home, ".config", "vornic")
         os.makedirs(folder, exist_ok=True)
@@ -143,12 +152,7 @@ class CommandTable(CliCase):
             (["check", "tcp://127.0.0.1"], 2, r"^$", r"no :PORT"),
             (["frobnicate"], 2, r"^$", r"unknown command 'frobnicate'"),
         ]
-        for args, status, out, err in table:
-            with self.subTest(args=args):
-                code, stdout, stderr = self.vornic(*args)
-                self.assertEqual(code, status, stderr)
-                self.assertRegex(stdout, out)
-                self.assertRegex(stderr, err)
+        self.check_table(table)
 
     def test_help_and_version_on_every_command(self):
         for command in ["ports", "resolve", "read", "write", "listen", "check"]:
@@ -180,12 +184,7 @@ class CommandTable(CliCase):
             (["listen", pty, "--delimiter", ""], 2, r"^$",
              r"--delimiter: an empty TEXT ends no frame(.|\n)*usage: vornic listen"),
         ]
-        for args, status, out, err in table:
-            with self.subTest(args=args):
-                code, stdout, stderr = self.vornic(*args)
-                self.assertEqual(code, status, stderr)
-                self.assertRegex(stdout, out)
-                self.assertRegex(stderr, err)
+        self.check_table(table)
         for command in ["read", "write", "listen", "check"]:
             with self.subTest(command=command):
                 _, stdout, _ = self.vornic(command, "--help")
