@@ -229,6 +229,9 @@ class TForeignStream final : public TComObject<IStream, ISequentialStream> {
  public:
   explicit TForeignStream(std::vector<BYTE> bytes) : bytes_(std::move(bytes)) {}
   HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
+    if (buffer == nullptr) {
+      return STG_E_INVALIDPOINTER;
+    }
     ULONG n = static_cast<ULONG>(std::min<size_t>(count, bytes_.size() - position_));
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), n,
                 static_cast<BYTE*>(buffer));
