@@ -45,6 +45,15 @@ std::string LineReport(const TControlSession& session) {
   return report + "\n";
 }
 
+// For a TCP server, the port it listened on, which tells the one the system chose for 0.
+std::string ServerPortNote(const TControlSession& session) {
+  LONG port = -1;
+  if (FAILED(session.Headless()->get_ServerPort(&port)) || port < 0) {
+    return {};
+  }
+  return ", listening on port " + std::to_string(port);
+}
+
 }  // namespace
 
 int RunCheck(int argc, char** argv) {
@@ -76,7 +85,7 @@ int RunCheck(int argc, char** argv) {
       report += LineReport(session);
     } else {
       report += "Host " + session.TextProperty(u"Host") + ", Service " +
-                session.TextProperty(u"Service") + "\n";
+                session.TextProperty(u"Service") + ServerPortNote(session) + "\n";
     }
     WriteOut(report);
     session.Check(session.Control()->Close());

@@ -553,6 +553,9 @@ class TcpForms(CliCase):
             client.sendall(b"ping\r\n")
             out, stderr = proc.communicate(timeout=10)
         self.assertEqual((proc.returncode, out), (0, b"ping\n"), stderr)
+        code, stdout, stderr = self.vornic("check", "tcp-listen://127.0.0.1:0")
+        self.assertEqual(code, 0, stderr)
+        self.assertRegex(stdout, r"\nHost 127\.0\.0\.1, Service 0, listening on port [1-9]\d*\n$")
 
 @unittest.skipUnless(SER2NET, "ser2net is not installed")
 class RemotePort(CliCase):
