@@ -26,6 +26,7 @@ endfunction()
 vornic_full_install_dir(_vornic_bindir ${CMAKE_INSTALL_BINDIR})
 vornic_full_install_dir(VORNIC_INSTALL_FULL_REGISTRYDIR ${VORNIC_INSTALL_REGISTRYDIR})
 vornic_full_install_dir(VORNIC_INSTALL_FULL_PRIVATE_LIBDIR ${VORNIC_INSTALL_PRIVATE_LIBDIR})
+vornic_full_install_dir(VORNIC_INSTALL_FULL_DOCDIR ${VORNIC_INSTALL_DOCDIR})
 # The registry folder seen from the private library folder, and the other way round.
 file(RELATIVE_PATH VORNIC_REGISTRY_FROM_PRIVATE_LIBDIR
      ${VORNIC_INSTALL_FULL_PRIVATE_LIBDIR} ${VORNIC_INSTALL_FULL_REGISTRYDIR})

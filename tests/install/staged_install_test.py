@@ -92,6 +92,7 @@ class StagedInstallTest(unittest.TestCase):
             (f"{data}/bash-completion/completions/vornic", False),
             (f"{LAYOUT['docdir']}/copyright", False),
             (f"{LAYOUT['docdir']}/changelog.gz", False),
+            (f"{LAYOUT['docdir']}/README.md.gz", False),
         ]
         expected += [(f"{LAYOUT['private_libdir']}/{lib}", False) for lib in LAYOUT["libraries"]]
         expected += [(f"{data}/icons/hicolor/{s}x{s}/apps/{app}.png", False)
@@ -136,6 +137,18 @@ class StagedInstallTest(unittest.TestCase):
                            env=dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="",
                                     MANWIDTH="80"))
                 self.assertEqual(proc.stderr, "")
+
+    def test_every_program_is_described(self):
+        """Each installed program has its manual page and is among the programs the
+        software centre's metadata says the package provides, and no other is."""
+        programs = sorted(os.listdir(self.staged(LAYOUT["bindir"])))
+        metainfo = self.staged(f"{LAYOUT['datadir']}/metainfo/{LAYOUT['app_id']}.metainfo.xml")
+        provided = sorted(b.text for b in ElementTree.parse(metainfo).getroot().iter("binary"))
+        self.assertEqual(provided, programs)
+        for program in programs:
+            with self.subTest(program=program):
+                page = self.staged(f"{LAYOUT['mandir']}/man1/{program}.1.gz")
+                self.assertTrue(os.path.isfile(page), f"{program} has no manual page")
 
     def test_icons_are_one_picture_at_every_size(self):
         """Decoded by another program: each PNG has its size, the doubled size repeats each
