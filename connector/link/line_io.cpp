@@ -41,6 +41,9 @@ class TSystemLineIo final : public ILineIo {
       pthread_kill(thread, ModemWakeSignal());
     }
   }
+  int GetLineCounts(int fd, serial_icounter_struct* counts) override {
+    return ::ioctl(fd, TIOCGICOUNT, counts);
+  }
   int SendBreak(int fd, int durationMs) override {
     if (::ioctl(fd, TIOCSBRK) != 0) {
       return -1;

@@ -4,6 +4,7 @@
 // failure.
 #pragma once
 
+#include <linux/serial.h>
 #include <pthread.h>
 #include <sys/types.h>
 
@@ -24,6 +25,10 @@ class ILineIo {
   // wait in progress on `thread` (or the next one it starts) give up with EINTR.
   virtual int WaitModemChange(int fd, int mask) = 0;
   virtual void InterruptWait(pthread_t thread) = 0;
+  // How often each input line has changed since the port was opened (TIOCGICOUNT), so that
+  // a change made just before a wait began is still seen; fails where the driver keeps no
+  // counts (a pty, say).
+  virtual int GetLineCounts(int fd, serial_icounter_struct* counts) = 0;
   virtual int SendBreak(int fd, int durationMs) = 0;
 
  protected:

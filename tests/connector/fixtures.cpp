@@ -335,11 +335,30 @@ int TScriptedLineIo::GetModemLines(int, int* lines) {
   }
   *lines = lines_;
   if (linesAfterReads_ && --readsBeforeChange_ == 0) {
-    constexpr int kInputs = TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CD;
-    lines_ = (lines_ & ~kInputs) | (*std::exchange(linesAfterReads_, std::nullopt) & kInputs);
-    ++generation_;
-    changed_.notify_all();
+    ChangeInputs(*std::exchange(linesAfterReads_, std::nullopt));
   }
+  return 0;
+}
+
+void TScriptedLineIo::ChangeInputs(int lines) {
+  constexpr int kInputs = TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CD;
+  const int changed = (lines_ ^ lines) & kInputs;
+  counts_.cts += (changed & TIOCM_CTS) != 0 ? 1 : 0;
+  counts_.dsr += (changed & TIOCM_DSR) != 0 ? 1 : 0;
+  counts_.rng += (changed & TIOCM_RNG) != 0 ? 1 : 0;
+  counts_.dcd += (changed & TIOCM_CD) != 0 ? 1 : 0;
+  lines_ = (lines_ & ~kInputs) | (lines & kInputs);
+  ++generation_;
+  changed_.notify_all();
+}
+
+int TScriptedLineIo::GetLineCounts(int, serial_icounter_struct* counts) {
+  std::lock_guard lock(mutex_);
+  if (!counted_) {
+    errno = ENOTTY;
+    return -1;
+  }
+  *counts = counts_;
   return 0;
 }
 
@@ -358,6 +377,13 @@ int TScriptedLineIo::WaitModemChange(int, int) {
   if (!modem_) {
     errno = ENOTTY;
     return -1;
+  }
+  ++waits_;
+  if (!beforeNextWait_.empty()) {
+    for (int lines : std::exchange(beforeNextWait_, {})) {
+      ChangeInputs(lines);
+    }
+    seen_ = generation_;
   }
   // A change made while the watcher was busy with the last one counts too.
   changed_.wait(lock, [&] { return generation_ != seen_ || interrupted_ || waitError_ != 0; });
@@ -408,15 +434,24 @@ void TScriptedLineIo::EnableModemLines(int initial) {
 }
 void TScriptedLineIo::SetInputLines(int lines) {
   std::lock_guard lock(mutex_);
-  constexpr int kInputs = TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CD;
-  lines_ = (lines_ & ~kInputs) | (lines & kInputs);
-  ++generation_;
-  changed_.notify_all();
+  ChangeInputs(lines);
 }
 void TScriptedLineIo::SetInputLinesAfterReads(int reads, int lines) {
   std::lock_guard lock(mutex_);
   linesAfterReads_ = lines;
   readsBeforeChange_ = reads;
+}
+void TScriptedLineIo::SetInputLinesBeforeNextWait(std::vector<int> states) {
+  std::lock_guard lock(mutex_);
+  beforeNextWait_ = std::move(states);
+}
+void TScriptedLineIo::EnableLineCounts() {
+  std::lock_guard lock(mutex_);
+  counted_ = true;
+}
+int TScriptedLineIo::Waits() const {
+  std::lock_guard lock(mutex_);
+  return waits_;
 }
 void TScriptedLineIo::FailModemWait(int err) {
   std::lock_guard lock(mutex_);

@@ -145,6 +145,7 @@ class TScriptedLineIo final : public ILineIo {
   int SetModemLines(int fd, int lines, bool on) override;
   int WaitModemChange(int fd, int mask) override;
   void InterruptWait(pthread_t thread) override;
+  int GetLineCounts(int fd, serial_icounter_struct* counts) override;
   int SendBreak(int fd, int durationMs) override;
 
   void ScriptRead(TStep step);
@@ -156,6 +157,12 @@ class TScriptedLineIo final : public ILineIo {
   void SetInputLines(int lines);  // as if the far end changed CTS, DSR, RI or DCD
   // The same, right after `reads` more reads of the lines (a change while the port opens).
   void SetInputLinesAfterReads(int reads, int lines);
+  // The lines go through these states as the next wait begins, before it looks: the wait
+  // itself does not see them, as TIOCMIWAIT does not see a change made just before it.
+  void SetInputLinesBeforeNextWait(std::vector<int> states);
+  // The line counts how often each input changed (off: GetLineCounts fails like a pty's).
+  void EnableLineCounts();
+  int Waits() const;            // the waits that have begun
   void FailModemWait(int err);  // the next wait fails with this errno
   int OutputLines() const;
   int Reads() const;  // the reads that have returned
@@ -164,6 +171,7 @@ class TScriptedLineIo final : public ILineIo {
 
  private:
   std::optional<TStep> Next(std::deque<TStep>& queue);
+  void ChangeInputs(int lines);  // with mutex_ held
   ssize_t DoWrite(bool socket, int fd, const void* data, std::size_t size);
 
   mutable std::mutex mutex_;
@@ -179,6 +187,10 @@ class TScriptedLineIo final : public ILineIo {
   int waitError_ = 0;
   std::optional<int> linesAfterReads_;
   int readsBeforeChange_ = 0;
+  std::vector<int> beforeNextWait_;
+  bool counted_ = false;
+  serial_icounter_struct counts_{};
+  int waits_ = 0;
   int reads_count_ = 0;
   int writes_count_ = 0;
   std::vector<std::size_t> writeSizes_;

@@ -168,6 +168,47 @@ TEST_F(LineFaultTest, ALineChangeWhileThePortOpensIsReportedAfterOpened) {
   }
 }
 
+TEST_F(LineFaultTest, AChangeJustBeforeTheWaitBeginsIsReportedWhereTheDriverCountsChanges) {
+  struct TCase {
+    const char* name;
+    int initial;
+    std::vector<int> beforeTheWait;  // states the lines go through just before it begins
+    int whileWaiting;
+    std::vector<LONG> codes;  // in one report: CTS, DSR, RI, DCD
+  };
+  const TCase cases[] = {
+      {"CTS rises just before the wait and falls during it",
+       0,
+       {TIOCM_CTS},
+       0,
+       {stCtsOn, stCtsOff}},
+      {"a ring comes and goes before the wait, then DCD rises",
+       0,
+       {TIOCM_RNG, 0},
+       TIOCM_CD,
+       {stRingOn, stRingOff, stDcdOn}},
+      {"DSR falls before the wait, then CTS rises", TIOCM_DSR, {0}, TIOCM_CTS, {stCtsOn, stDsrOff}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedLineIo io;
+    io.EnableModemLines(c.initial);
+    io.EnableLineCounts();
+    io.SetInputLinesBeforeNextWait(c.beforeTheWait);
+    TConnectionOptions options;
+    options.io = &io;
+    TRecordingEvents events;
+    TConnection connection(events, options);
+    connection.Open(settings_);
+    ASSERT_TRUE(WaitUntil([&] { return io.Waits() >= 1; }));
+    io.SetInputLines(c.whileWaiting);
+    events.WaitForStatus(c.codes.back(), 2000ms);
+    std::vector<LONG> expected{stOpened};
+    expected.insert(expected.end(), c.codes.begin(), c.codes.end());
+    EXPECT_EQ(events.StatusCodes(), expected);
+  }
+}
+
 TEST_F(LineFaultTest, OutputLinesFollowTheCalls) {
   io_.EnableModemLines(0);
   settings_.dtrDefault = true;
