@@ -1,9 +1,11 @@
 #include "capture/capture_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
 #include "VORNIC2Lib_TLB/VornicIds.h"
+#include "settings/device_map.h"
 #include "texts/error.h"
 
 namespace connector {
@@ -17,20 +19,31 @@ const char* Variable(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// The value as typed when it is short and plain, else a short quoted piece of it: a
+// variable can hold up to 128 KiB, and control bytes would garble the text.
+std::string Shown(std::string_view value) {
+  const bool plain = value.size() <= 40 && std::all_of(value.begin(), value.end(), [](char c) {
+                       return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+                     });
+  return plain ? std::string(value) : QuotedPiece(value);
+}
+
 [[noreturn]] void Refuse(const char* name, std::string_view value, const char* what) {
-  throw TConnectorError(TErrorKind::Capture, 0, std::string(name) + "=" + std::string(value),
+  throw TConnectorError(TErrorKind::Capture, 0, std::string(name) + "=" + Shown(value),
                         std::string("is not taken: give ") + what);
 }
 
-// Digits and an optional k, M or G (powers of 1024); 0 for anything else.
+// Digits and an optional k, M or G (powers of 1024); 0 for anything else, and for a size
+// that does not fit in 64 bits.
 std::uint64_t ParseSize(std::string_view text) {
   std::uint64_t value = 0;
   std::size_t at = 0;
   for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    if (value > (UINT64_MAX >> 31)) {
+    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+    if (value > (UINT64_MAX - digit) / 10) {
       return 0;
     }
-    value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    value = value * 10 + digit;
   }
   if (at == 0 || text.size() - at > 1) {
     return 0;
@@ -38,19 +51,24 @@ std::uint64_t ParseSize(std::string_view text) {
   if (at == text.size()) {
     return value;
   }
+  int shift = 0;
   switch (text[at]) {
     case 'k':
     case 'K':
-      return value << 10;
+      shift = 10;
+      break;
     case 'm':
     case 'M':
-      return value << 20;
+      shift = 20;
+      break;
     case 'g':
     case 'G':
-      return value << 30;
+      shift = 30;
+      break;
     default:
       return 0;
   }
+  return value > (UINT64_MAX >> shift) ? 0 : value << shift;
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <thread>
 
 #include "capture/capture_file.h"
+#include "capture/capture_settings.h"
 #include "capture/pcapng_blocks.h"
 #include "capture_reader.h"
 #include "fixtures.h"
 #include "link/connection.h"
+#include "texts/error_text.h"
 #include "texts/status.h"
 
 namespace connector {
@@ -283,6 +285,50 @@ TEST_F(RecordingTest, TheVariableAsksForARecordingAndABadLimitIsRefusedByName) {
   EXPECT_NE(events.Events()[1].text.find("VORNIC_CAPTURE_LIMIT=12q"), std::string::npos)
       << events.Events()[1].text;
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "/other.pcapng"));
+}
+
+TEST(CaptureSettingsTest, ARotationVariableIsTakenOnlyAsTheSizeItSaysWithAShortTextElse) {
+  struct TCase {
+    const char* variable;
+    std::string value;
+    std::uint64_t limit;  // taken as this (0: refused)
+    unsigned files;
+  };
+  const std::string huge(100'000, '7');
+  const TCase cases[] = {
+      {"VORNIC_CAPTURE_LIMIT", "512k", 512ull << 10, 4},
+      {"VORNIC_CAPTURE_LIMIT", "8589934591G", 8589934591ull << 30, 4},
+      // 2^34 G and one more: 2^64 + 1 GiB, which must not come out as 1 GiB.
+      {"VORNIC_CAPTURE_LIMIT", "17179869185G", 0, 0},
+      {"VORNIC_CAPTURE_LIMIT", "18446744073709551616", 0, 0},
+      {"VORNIC_CAPTURE_LIMIT", huge, 0, 0},
+      {"VORNIC_CAPTURE_LIMIT", "64M\n\x1b[2J", 0, 0},
+      {"VORNIC_CAPTURE_FILES", "1000", 64ull << 20, 1000},
+      {"VORNIC_CAPTURE_FILES", "4294967297", 0, 0},
+      {"VORNIC_CAPTURE_FILES", huge, 0, 0},
+  };
+  TSettings settings;
+  settings.capture = true;
+  settings.capturePath = "/tmp/session.pcapng";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value.substr(0, 30));
+    TScopedEnv variable(c.variable, c.value);
+    if (c.limit != 0) {
+      const TCaptureSettings taken = CaptureSettingsOf(settings);
+      EXPECT_EQ(taken.rotation.limitBytes, c.limit);
+      EXPECT_EQ(taken.rotation.files, c.files);
+      continue;
+    }
+    try {
+      CaptureSettingsOf(settings);
+      ADD_FAILURE() << "taken";
+    } catch (const TConnectorError& e) {
+      const std::string text = ErrorText(e.Kind(), e.Errno(), e.Subject(), e.Detail());
+      EXPECT_NE(text.find(c.variable), std::string::npos) << text;
+      EXPECT_LT(text.size(), 400u) << text;
+      EXPECT_EQ(text.find_first_of("\n\x1b"), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace
