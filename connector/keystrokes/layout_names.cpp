@@ -1,7 +1,13 @@
 #include "keystrokes/layout_names.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+
+#include "texts/error.h"
 
 namespace connector {
 
@@ -24,11 +30,59 @@ std::string Unquoted(std::string value) {
   return value;
 }
 
+// A settings line longer than this is not read whole: one endless line costs no more
+// than a short one.
+constexpr std::size_t kMaxLine = 4096;
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& value,
+                         const std::string& what) {
+  throw TConnectorError(TErrorKind::KeyboardLayout, 0, value, path + ", " + what);
+}
+
+// The next line of `in` without its LF, at most kMaxLine bytes of it; false at the end.
+bool NextLine(std::streambuf& in, std::string& line, bool& cut) {
+  line.clear();
+  cut = false;
+  int c = in.sbumpc();
+  if (c == EOF) {
+    return false;
+  }
+  for (; c != EOF && c != '\n'; c = in.sbumpc()) {
+    if (line.size() < kMaxLine) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      cut = true;
+    }
+  }
+  return true;
+}
+
+// Opens the settings file; false when there is none. Throws for a folder or anything else
+// that is no regular file (a pipe would block the reader).
+bool OpenDefaults(const std::string& path, std::ifstream& in) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Refuse(path, "", "which is a folder, not a file");
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Refuse(path, "", "which is not a regular file");
+  }
+  in.open(path);
+  return in.is_open();
+}
+
 bool ReadDefaults(const std::string& path, TLayoutNames* names) {
-  std::ifstream in(path);
+  std::ifstream in;
+  if (!OpenDefaults(path, in)) {
+    return false;
+  }
   std::string line;
+  bool cut = false;
   bool any = false;
-  while (std::getline(in, line)) {
+  for (int number = 1; NextLine(*in.rdbuf(), line, cut); ++number) {
     const std::size_t start = line.find_first_not_of(" \t");
     const std::size_t eq = line.find('=');
     if (start == std::string::npos || line[start] == '#' || eq == std::string::npos) {
@@ -41,10 +95,19 @@ bool ReadDefaults(const std::string& path, TLayoutNames* names) {
                          : key == "XKBOPTIONS" ? &names->options
                          : key == "XKBMODEL"   ? &names->model
                                                : nullptr;
-    if (field != nullptr) {
-      *field = value;
-      any = true;
+    if (field == nullptr) {
+      continue;
     }
+    const std::string where = "line " + std::to_string(number);
+    if (cut) {
+      Refuse(path, value,
+             where + " of which is longer than " + std::to_string(kMaxLine) + " bytes");
+    }
+    if (const std::size_t nul = value.find('\0'); nul != std::string::npos) {
+      Refuse(path, value, where + " of which holds a NUL byte, which no name can hold");
+    }
+    *field = value;
+    any = true;
   }
   return any && !names->layout.empty();
 }

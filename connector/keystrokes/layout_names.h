@@ -17,7 +17,8 @@ struct TLayoutNames {
 
 // The layout the user set: XKB_DEFAULT_LAYOUT (with XKB_DEFAULT_VARIANT, _OPTIONS and
 // _MODEL), else the system's keyboard setting in `defaultsFile` (XKBLAYOUT, XKBVARIANT,
-// XKBOPTIONS, XKBMODEL), else us.
+// XKBOPTIONS, XKBMODEL), else us. Throws TConnectorError (KeyboardLayout) when the file is
+// a folder or no regular file, or a line of these is too long or holds a NUL.
 TLayoutNames SessionLayout(const std::string& defaultsFile = "/etc/default/keyboard");
 
 // "de(nodeadkeys)", "us": the layout as a user names it.

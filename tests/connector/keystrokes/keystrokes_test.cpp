@@ -4,6 +4,7 @@
 #include <linux/input.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <fstream>
@@ -117,6 +118,60 @@ TEST(KeystrokesTest, TheLayoutIsTheOneTheUserSet) {
   EXPECT_EQ(names.model, "pc105");
   EXPECT_EQ(names.source, defaults);
   EXPECT_EQ(LayoutLabel(SessionLayout(dir.Path() + "/none")), "us");
+}
+
+TEST(KeystrokesTest, AKeyboardSettingsFileThatCannotBeTakenIsRefusedWithAShortText) {
+  struct TCase {
+    const char* name;
+    std::string content;  // empty: a folder stands there
+    const char* said;     // in the text; nullptr: taken, the layout is de
+  };
+  const std::string endless(10'000'000, 'x');
+  const TCase cases[] = {
+      {"a layout 10 MB long", "XKBLAYOUT=\"" + endless + "\"\n", "line 1 of which is longer"},
+      {"a NUL in the variant",
+       "XKBLAYOUT=de\nXKBVARIANT=\"nodead" + std::string(1, '\0') + "keys\"\n",
+       "line 2 of which holds a NUL byte"},
+      {"a folder", "", "which is a folder, not a file"},
+      {"a 10 MB comment and another setting",
+       "# " + endless + "\nBACKSPACE=" + endless + "\nXKBLAYOUT=de\n", nullptr},
+  };
+  test::TScopedEnv layout("XKB_DEFAULT_LAYOUT", std::nullopt);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TTempDir dir;
+    const std::string path = dir.Path() + "/keyboard";
+    if (c.content.empty()) {
+      ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    } else {
+      std::ofstream(path, std::ios::binary) << c.content;
+    }
+    if (c.said == nullptr) {
+      EXPECT_EQ(LayoutLabel(SessionLayout(path)), "de");
+      continue;
+    }
+    try {
+      SessionLayout(path);
+      ADD_FAILURE() << "taken";
+    } catch (const TConnectorError& e) {
+      EXPECT_EQ(e.Kind(), TErrorKind::KeyboardLayout);
+      const std::string text = e.what();
+      EXPECT_NE(text.find(path + ", " + c.said), std::string::npos) << text.substr(0, 300);
+      EXPECT_LT(text.size(), 600u);
+    }
+  }
+}
+
+TEST(KeystrokesTest, AnUnknownLayoutIsQuotedAsAShortPieceWithControlBytesShown) {
+  const std::string name = "qq\x1b[2J" + std::string(100'000, 'q');
+  try {
+    TVirtualKeyboard(TFd(), "/dev/uinput", {name, "", "", "", "XKB_DEFAULT_LAYOUT"});
+    FAIL();
+  } catch (const TConnectorError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("'qq\\x1B[2Jqqq"), std::string::npos) << text.substr(0, 300);
+    EXPECT_LT(text.size(), 600u);
+  }
 }
 
 TEST(KeystrokesTest, AnUnknownLayoutSaysWhichAndWhereItWasNamed) {
