@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <thread>
@@ -192,6 +193,35 @@ TEST_F(SerialConnectionTest, ReadOfMoreThanTheBufferHoldsReturnsOnceTheCountCame
     if (device.joinable()) {
       device.join();
     }
+  }
+}
+
+// A full buffer is reported once each time it fills: not again while it stays full, and
+// again once a Read made room and it filled anew.
+TEST_F(SerialConnectionTest, TheOverflowIsReportedOnceEachTimeTheBufferFills) {
+  TPty pty;
+  TRecordingEvents events;
+  TConnectionOptions options;
+  options.bufferCapacity = 16;
+  TConnection small(events, options);
+  small.Open(test::SerialSettings(pty.SlavePath()));
+  auto overflowsIn = [](const std::vector<TRecordingEvents::TEvent>& seen) {
+    return std::count_if(seen.begin(), seen.end(), [](const TRecordingEvents::TEvent& e) {
+      return std::count(e.codes.begin(), e.codes.end(), stRxOverflow) > 0;
+    });
+  };
+  auto overflows = [&] { return overflowsIn(events.Events()); };
+  for (int filling = 1; filling <= 3; ++filling) {
+    SCOPED_TRACE(filling);
+    pty.Send("0123456789abcdef");
+    ASSERT_TRUE(events.WaitFor([&](const auto& seen) { return overflowsIn(seen) == filling; }))
+        << testing::PrintToString(events.StatusCodes()) << small.BytesAvailable();
+    pty.Send("more");  // waits in the kernel while the buffer is full
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(overflows(), filling);
+    EXPECT_EQ(small.Read(16, 1000), "0123456789abcdef");
+    EXPECT_EQ(small.Read(4, 1000), "more");
+    EXPECT_EQ(overflows(), filling) << "what came after the room was made did not fill it";
   }
 }
 
