@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "com/text_lines.h"
 #include "texts/error.h"
 
 namespace connector {
@@ -39,24 +40,6 @@ constexpr std::size_t kMaxLine = 4096;
   throw TConnectorError(TErrorKind::KeyboardLayout, 0, value, path + ", " + what);
 }
 
-// The next line of `in` without its LF, at most kMaxLine bytes of it; false at the end.
-bool NextLine(std::streambuf& in, std::string& line, bool& cut) {
-  line.clear();
-  cut = false;
-  int c = in.sbumpc();
-  if (c == EOF) {
-    return false;
-  }
-  for (; c != EOF && c != '\n'; c = in.sbumpc()) {
-    if (line.size() < kMaxLine) {
-      line.push_back(static_cast<char>(c));
-    } else {
-      cut = true;
-    }
-  }
-  return true;
-}
-
 // Opens the settings file; false when there is none. Throws for a folder or anything else
 // that is no regular file (a pipe would block the reader).
 bool OpenDefaults(const std::string& path, std::ifstream& in) {
@@ -82,7 +65,7 @@ bool ReadDefaults(const std::string& path, TLayoutNames* names) {
   std::string line;
   bool cut = false;
   bool any = false;
-  for (int number = 1; NextLine(*in.rdbuf(), line, cut); ++number) {
+  for (int number = 1; ReadLineAtMost(*in.rdbuf(), kMaxLine, line, cut); ++number) {
     const std::size_t start = line.find_first_not_of(" \t");
     const std::size_t eq = line.find('=');
     if (start == std::string::npos || line[start] == '#' || eq == std::string::npos) {

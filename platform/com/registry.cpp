@@ -9,6 +9,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "text_lines.h"
+
 namespace {
 
 std::string Trim(std::string_view text) {
@@ -81,6 +83,10 @@ std::vector<std::filesystem::path> Unique(const std::vector<std::filesystem::pat
   return unique;
 }
 
+// An entry's line longer than this is not read whole (a path is at most 4096 bytes), so
+// that one endless line costs no more than a short one.
+constexpr std::size_t kMaxEntryLine = 4200;
+
 std::string Where(const std::filesystem::path& entry, int line) {
   return "class registration entry " + entry.string() + " line " + std::to_string(line);
 }
@@ -129,6 +135,12 @@ HRESULT ReadClassRegistration(const std::filesystem::path& entry, REFCLSID clsid
     reason = "cannot read the class registration entry " + entry.string() + ": it is a folder";
     return REGDB_E_READREGDB;
   }
+  if (std::filesystem::exists(entry, error) && !std::filesystem::is_regular_file(entry, error)) {
+    // A pipe would block the reader.
+    reason =
+        "cannot read the class registration entry " + entry.string() + ": it is not a regular file";
+    return REGDB_E_READREGDB;
+  }
   std::ifstream in(entry);
   if (!in) {
     reason =
@@ -140,7 +152,17 @@ HRESULT ReadClassRegistration(const std::filesystem::path& entry, REFCLSID clsid
   bool haveName = false;
   bool haveModel = false;
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  bool cut = false;
+  for (int number = 1; ReadLineAtMost(*in.rdbuf(), kMaxEntryLine, line, cut); ++number) {
+    if (cut) {
+      reason = Where(entry, number) + " is longer than " + std::to_string(kMaxEntryLine) + " bytes";
+      return REGDB_E_INVALIDVALUE;
+    }
+    // A library path cut at a NUL would load another library than the one written.
+    if (line.find('\0') != std::string::npos) {
+      reason = Where(entry, number) + " holds a NUL byte, which no path or name can hold";
+      return REGDB_E_INVALIDVALUE;
+    }
     std::string text = Trim(line);
     if (text.empty() || text[0] == '#') {
       continue;

@@ -130,6 +130,7 @@ TEST(ClassRegistry, ReadsAWellFormedEntry) {
 
 TEST(ClassRegistry, RefusesAMalformedEntryWithTheLine) {
   TTempRegistry registry;
+  const std::string endless(10'000'000, 'x');
   struct Case {
     const char* name;
     std::string content;
@@ -145,6 +146,14 @@ TEST(ClassRegistry, RefusesAMalformedEntryWithTheLine) {
       {"no library named", "InprocServer=\n", "line 1: InprocServer names no library"},
       {"unknown threading model", "InprocServer=/x.so\nThreadingModel=Neutral\n",
        "line 2: ThreadingModel \"Neutral\""},
+      // Cut at the NUL, the path would load /usr/lib/other.so.
+      {"a NUL in the library's path",
+       "InprocServer=/usr/lib/other.so" + std::string(1, '\0') + "/x.so\n",
+       "line 1 holds a NUL byte"},
+      {"a NUL in the name", "InprocServer=/x.so\nName=Vor" + std::string(1, '\0') + "nic\n",
+       "line 2 holds a NUL byte"},
+      {"a 10 MB line", "InprocServer=/x.so\n" + endless + "\n", "line 2 is longer than"},
+      {"a 10 MB library path without an end", "InprocServer=/" + endless, "line 1 is longer than"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,8 +161,9 @@ TEST(ClassRegistry, RefusesAMalformedEntryWithTheLine) {
     TClassRegistration reg;
     std::string why;
     EXPECT_EQ(ReadClassRegistration(entry, kClass, &reg, &why), REGDB_E_INVALIDVALUE);
-    EXPECT_NE(why.find(c.mentions), std::string::npos) << why;
-    EXPECT_NE(why.find(entry.string()), std::string::npos) << why;
+    EXPECT_NE(why.find(c.mentions), std::string::npos) << why.substr(0, 300);
+    EXPECT_NE(why.find(entry.string()), std::string::npos) << why.substr(0, 300);
+    EXPECT_LT(why.size(), 600u);  // an endless line is not quoted whole
   }
 }
 
