@@ -1,5 +1,7 @@
 #include "qt/memo_view.h"
 
+#include <cstdlib>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
@@ -239,8 +241,12 @@ void TMemoView::Settle() const {
   // itself.
   if (changedFrom_ >= 0) {
     const qsizetype firstVisible = verticalScrollBar()->value();
-    if (text_.LineOf(changedFrom_) <= firstVisible + VisibleLineCount() + 1) {
-      self->repaintWanted_ = true;
+    const qsizetype line = text_.LineOf(changedFrom_);
+    if (line <= firstVisible + VisibleLineCount() + 1) {
+      // The lines from the first one changed down; a scroll that follows moves the area.
+      const int top =
+          ToInt(std::max<qsizetype>(0, kMarginTop + (line - firstVisible) * LineHeight()));
+      self->viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
     }
     self->changedFrom_ = -1;
   }
@@ -331,13 +337,15 @@ void TMemoView::Select(qsizetype anchor, qsizetype caret) {
   anchor = CharStart(anchor);
   caret = CharStart(caret);
   const bool changed = anchor != anchor_ || caret != caret_;
+  // What the old and the new selection and caret cover, from the first of them down.
+  const qsizetype touched = std::min({anchor, caret, anchor_, caret_});
   anchor_ = anchor;
   caret_ = caret;
   goalX_ = -1;
   EnsureCaretVisible();
   RestartBlinkLater();
   if (changed) {
-    RepaintLater();
+    RepaintLater(touched);
     if (QAccessible::isActive()) {
       QAccessibleTextSelectionEvent selection(this, ToInt(SelectionStart()),
                                               ToInt(SelectionStart() + SelectionLength()));
@@ -673,6 +681,13 @@ void TMemoView::timerEvent(QTimerEvent* event) {
   QAbstractScrollArea::timerEvent(event);
 }
 
-void TMemoView::scrollContentsBy(int, int) {
-  viewport()->update();
+// The lines in sight before and after move as they are drawn, below the top margin; only
+// those that come into sight paint (what waited to be painted moves with them).
+void TMemoView::scrollContentsBy(int dx, int dy) {
+  if (dx == 0 && dy != 0 && std::abs(dy) < VisibleLineCount()) {
+    const QRect lines(0, kMarginTop, viewport()->width(), viewport()->height() - kMarginTop);
+    viewport()->scroll(0, dy * LineHeight(), lines);
+  } else {
+    viewport()->update();
+  }
 }

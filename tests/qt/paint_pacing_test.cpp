@@ -1,7 +1,7 @@
 // How often and how much windows repaint: a window at most once a frame of its screen,
-// however often it changes; a scroll bar only when it would look different; a list that
-// scrolls paints only what comes into sight, and what it shows is still what a full paint
-// draws.
+// however often it changes; a scroll bar only when it would look different; a list or a
+// memo that scrolls paints only what comes into sight and what changed, and what it shows is
+// still what a full paint draws.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -13,6 +13,7 @@
 
 #include "qt/frame_pacer.h"
 #include "qt/list_view.h"
+#include "qt/memo_view.h"
 #include "qt/steady_scroll_bar.h"
 
 namespace {
@@ -157,6 +158,28 @@ TEST(ScrollingViews, AListFollowingItsEndShowsEveryRowItHas) {
   list.SetItemIndex(list.Count() - 3);
   list.AddItem("after the selection");
   EXPECT_TRUE(ShowsWhatAPaintDraws(list.viewport()));
+}
+
+TEST(ScrollingViews, AMemoFollowingItsEndShowsEveryLineItHas) {
+  TMemoView memo;
+  memo.setGeometry(0, 0, 369, 73);
+  memo.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+  // Short lines, one or a few a burst, one that wraps, and a selection made and dropped.
+  for (int burst = 0; burst < 12; ++burst) {
+    for (int i = 0; i <= burst % 3; ++i) {
+      memo.AppendText(QString("line %1.%2\n").arg(burst).arg(i));
+    }
+    if (burst == 7) {
+      memo.AppendText(QString(120, u'w') + u'\n');
+    }
+    memo.SetSelection(memo.Length(), 0);
+    ASSERT_TRUE(ShowsWhatAPaintDraws(memo.viewport())) << burst;
+  }
+  memo.SetSelection(memo.Length() - 12, 8);
+  EXPECT_TRUE(ShowsWhatAPaintDraws(memo.viewport()));
+  memo.SetSelection(memo.Length(), 0);
+  EXPECT_TRUE(ShowsWhatAPaintDraws(memo.viewport()));
 }
 
 }  // namespace
