@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -33,6 +34,12 @@ bool TFramePacer::Holds(QEvent* event) {
   }
   if (due_.isActive()) {
     return true;  // the paint already waits for its frame
+  }
+  // Until the window is on screen a request paints nothing, and must not hold back the
+  // first paint.
+  const QWindow* handle = window_->windowHandle();
+  if (handle == nullptr || !handle->isExposed()) {
+    return false;
   }
   const qint64 frame = FrameNs();
   if (sincePaint_.isValid() && sincePaint_.nsecsElapsed() < frame) {
