@@ -32,15 +32,11 @@ class TSnapshotEnum final : public TComObject<IEnum> {
 
   TSnapshotEnum(Snapshot items, size_t position) : items_(std::move(items)), position_(position) {}
 
-  // Hands out an enumerator over `items`, from the start.
+  // Hands out an enumerator over `items`, from the start. Throws std::bad_alloc.
   static HRESULT Create(std::vector<TItem> items, IEnum** out) {
-    try {
-      return CreateObjectAs<TSnapshotEnum>(
-          IIDOf<IEnum>(), reinterpret_cast<void**>(out),
-          std::make_shared<const std::vector<TItem>>(std::move(items)), size_t{0});
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    return CreateObjectAs<TSnapshotEnum>(
+        IIDOf<IEnum>(), reinterpret_cast<void**>(out),
+        std::make_shared<const std::vector<TItem>>(std::move(items)), size_t{0});
   }
 
   HRESULT Next(ULONG count, TOut* out, ULONG* fetched) override {
