@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/stop_process.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -74,17 +76,7 @@ TChildProcess::~TChildProcess() {
   if (pid_ <= 0) {
     return;
   }
-  ::kill(pid_, SIGTERM);
-  const auto deadline = Clock::now() + std::chrono::seconds(3);
-  int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  StopProcess(pid_, std::chrono::seconds(3));
 }
 
 bool TChildProcess::Read(std::string* out, std::chrono::milliseconds wait) {
