@@ -12,6 +12,7 @@
 #include "com/text.h"
 #include "com_fixtures.h"
 #include "fixtures.h"
+#include "form_controls.h"
 #include "texts/error.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
@@ -20,14 +21,7 @@
 namespace connector {
 namespace {
 
-template <class T>
-T& Find(TForm& form, const char* name) {
-  auto* c = dynamic_cast<T*>(form.FindComponent(name));
-  if (c == nullptr) {
-    throw std::runtime_error(std::string("no control ") + name);
-  }
-  return *c;
-}
+using test::Find;
 
 class VornicCaptureTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include "component/dialogs/icon.h"
 #include "component/vornic.h"
 #include "fixtures.h"
+#include "form_controls.h"
 #include "texts/error.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
@@ -20,14 +21,7 @@
 namespace connector {
 namespace {
 
-template <class T>
-T& Find(TForm& form, const char* name) {
-  auto* c = dynamic_cast<T*>(form.FindComponent(name));
-  if (c == nullptr) {
-    throw std::runtime_error(std::string("no control ") + name);
-  }
-  return *c;
-}
+using test::Find;
 
 class VornicUiTest : public ::testing::Test {
  protected:
