@@ -22,6 +22,7 @@
 
 #include "VornicDemo/VornicDemo.h"
 #include "child_process.h"
+#include "demo_listening.h"
 #include "figures.h"
 #include "links.h"
 #include "plain_terminal.h"
@@ -102,19 +103,9 @@ int ChildWindow(std::size_t total) {
   Application->CreateForm(Form1);
   TShownCounter counter(total);
   QTimer::singleShot(0, [&counter] {
-    Form1->btnOpen->Click();
-    Form1->btnStartListen->Click();
-    if (!Form1->Vornic2->IsOpen() || Form1->btnStartListen->Enabled()) {
-      std::printf("failed opening or listening\n");
-      std::fflush(stdout);
-      Application->Terminate();
+    if (!StartListening([&counter](std::size_t units) { counter.Shown(units); })) {
       return;
     }
-    const auto shown = Form1->Vornic2->OnData.Handler();
-    Form1->Vornic2->OnData = [&counter, shown](TObject* sender, const WideString& data) {
-      shown(sender, data);
-      counter.Shown(data.Length());
-    };
     counter.Ready();
   });
   Application->Run();

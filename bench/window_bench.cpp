@@ -35,6 +35,7 @@
 
 #include "VornicDemo/VornicDemo.h"
 #include "child_process.h"
+#include "demo_listening.h"
 #include "figures.h"
 #include "links.h"
 #include "plain_window.h"
@@ -116,19 +117,9 @@ class TFloodChild {
 
  private:
   void Start() {
-    Form1->btnOpen->Click();
-    Form1->btnStartListen->Click();
-    if (!Form1->Vornic2->IsOpen() || Form1->btnStartListen->Enabled()) {
-      std::printf("failed opening or listening\n");
-      std::fflush(stdout);
-      Application->Terminate();
+    if (!StartListening([this](std::size_t units) { OnShown(units); })) {
       return;
     }
-    const auto shown = Form1->Vornic2->OnData.Handler();
-    Form1->Vornic2->OnData = [this, shown](TObject* sender, const WideString& data) {
-      shown(sender, data);
-      OnShown(data.Length());
-    };
     tick_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick_, &QTimer::timeout, [this] { OnTick(); });
     tick_.start(10);
