@@ -2,34 +2,11 @@
 
 #include "VORNIC2Lib_TLB/VornicIds.h"
 #include "com/bstr.h"
-#include "com/safearray.h"
 #include "com/text.h"
 #include "control_error.h"
+#include "safearray_texts.h"
 
 namespace cli {
-
-namespace {
-
-// The LONG codes of OnStatusChange's array; nothing for an argument of another shape.
-std::vector<LONG> Codes(const VARIANT& v) {
-  std::vector<LONG> codes;
-  if (v.vt != (VT_ARRAY | VT_I4) || SafeArrayGetDim(v.parray) != 1) {
-    return codes;
-  }
-  LONG lo = 0;
-  LONG hi = -1;
-  SafeArrayGetLBound(v.parray, 1, &lo);
-  SafeArrayGetUBound(v.parray, 1, &hi);
-  for (LONG i = lo; i <= hi; ++i) {
-    LONG code = 0;
-    if (SUCCEEDED(SafeArrayGetElement(v.parray, &i, &code))) {
-      codes.push_back(code);
-    }
-  }
-  return codes;
-}
-
-}  // namespace
 
 HRESULT TEventSink::GetTypeInfoCount(UINT* count) {
   if (count == nullptr) {
@@ -59,7 +36,7 @@ HRESULT TEventSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params
       return S_OK;
     case VornicEventId::OnStatusChange:
       if (first != nullptr && handlers_.onStatus) {
-        handlers_.onStatus(Codes(*first));
+        handlers_.onStatus(LongsOf(*first));
       }
       return S_OK;
     case VornicEventId::OnError:

@@ -47,4 +47,15 @@ std::vector<Variant> ElementsOf(const VARIANT& array) {
   return elements;
 }
 
+std::vector<LONG> LongsOf(const VARIANT& array) {
+  std::vector<LONG> longs;
+  EachIndex(array, VT_I4, [&](LONG i) {
+    LONG value = 0;
+    if (SUCCEEDED(SafeArrayGetElement(array.parray, &i, &value))) {
+      longs.push_back(value);
+    }
+  });
+  return longs;
+}
+
 }  // namespace cli

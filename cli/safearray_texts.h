@@ -14,4 +14,7 @@ std::vector<std::string> TextsOf(const VARIANT& array);
 // The elements of an array of VARIANT; empty for a value that is not such an array.
 std::vector<Variant> ElementsOf(const VARIANT& array);
 
+// The elements of an array of LONG; empty for a value that is not such an array.
+std::vector<LONG> LongsOf(const VARIANT& array);
+
 }  // namespace cli
