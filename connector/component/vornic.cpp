@@ -7,6 +7,7 @@
 #include "com/safearray.h"
 #include "com/text.h"
 #include "component/dialogs/inplace_view.h"
+#include "component/safe_vectors.h"
 #include "settings/port_enum.h"
 #include "texts/error_text.h"
 #include "texts/status.h"
@@ -183,18 +184,11 @@ HRESULT TVornic::EnumPorts(VARIANT* ports) {
       return E_POINTER;
     }
     VariantInit(ports);
-    std::vector<TPortInfo> found = EnumeratePorts();
-    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(found.size()));
-    if (array == nullptr) {
-      return E_OUTOFMEMORY;
+    std::vector<std::string> paths;
+    for (const TPortInfo& port : EnumeratePorts()) {
+      paths.push_back(port.path);
     }
-    for (LONG i = 0; i < static_cast<LONG>(found.size()); ++i) {
-      BString path(NarrowToWide(found[static_cast<std::size_t>(i)].path));
-      SafeArrayPutElement(array, &i, path.Get());
-    }
-    ports->vt = VT_ARRAY | VT_BSTR;
-    ports->parray = array;
-    return S_OK;
+    return TextArray(paths, ports);
   });
 }
 
