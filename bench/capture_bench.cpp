@@ -30,6 +30,7 @@
 #include "control_rig.h"
 #include "figures.h"
 #include "links.h"
+#include "listen_run.h"
 
 namespace {
 
@@ -72,47 +73,12 @@ class TScratch {
   std::string path_;
 };
 
-// The process's CPU time (all threads, user and system), which a busy machine stretches far
-// less than the wall clock: what recording costs in work, besides what it costs in time.
-double CpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // The wall-clock seconds the control took to deliver c.total bytes; `cpu` gets the CPU
 // seconds the process spent meanwhile.
 double ListenSeconds(const TCase& c, const std::string& frame, const std::string& capture,
                      double& cpu) {
-  TPtyPair pty;
-  TLoopback loopback;
-  TControlRig rig;
-  if (c.tcp) {
-    rig.UseTcpClient(loopback.Port());
-  } else {
-    rig.UseSerial(pty.path);
-  }
-  rig.Frame(c.frame, c.lines);
-  BString path(NarrowToWide(capture));
-  rig.Check(rig.Control().put_CapturePath(path.Get()), "put_CapturePath");
-  rig.Check(rig.Control().Open(), "Open");
-  TFd peer = c.tcp ? loopback.Accept() : TFd();
-  rig.Check(rig.Control().StartListen(), "StartListen");
-  rig.RunUntil([] { return false; }, 1ms);
-  TCountingSink& sink = rig.Sink();
-  const auto start = Clock::now();
-  const double cpuStart = CpuSeconds();
-  {
-    TSender sender(c.tcp ? peer.Get() : pty.master.Get(), frame, c.tcp ? 4096 : 65536, c.total);
-    if (!rig.RunUntil([&] { return sink.units >= c.total; })) {
-      throw std::runtime_error("the control delivered " + std::to_string(sink.units) + " of " +
-                               std::to_string(c.total) + " bytes");
-    }
-  }
-  const double seconds = Seconds(Clock::now() - start);
-  cpu = CpuSeconds() - cpuStart;
-  rig.Check(rig.Control().Close(), "Close");
+  const double seconds = bench::ListenSeconds(
+      TListenRun{c.tcp, c.frame, c.lines, c.total, c.tcp ? 4096u : 65536u, capture}, frame, cpu);
   if (!capture.empty()) {
     // The recording and the files it rotated into, which it alone fills.
     std::uintmax_t recorded = 0;

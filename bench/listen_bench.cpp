@@ -11,6 +11,7 @@
 #include "control_rig.h"
 #include "figures.h"
 #include "links.h"
+#include "listen_run.h"
 
 namespace {
 
@@ -42,31 +43,9 @@ std::size_t PieceOf(const TCase& c) {
 }
 
 double ControlSeconds(const TCase& c, const std::string& frame) {
-  TPtyPair pty;
-  TLoopback loopback;
-  TControlRig rig;
-  if (c.tcp) {
-    rig.UseTcpClient(loopback.Port());
-  } else {
-    rig.UseSerial(pty.path);
-  }
-  rig.Frame(c.frame, c.lines);
-  rig.Check(rig.Control().Open(), "Open");
-  TFd peer = c.tcp ? loopback.Accept() : TFd();
-  rig.Check(rig.Control().StartListen(), "StartListen");
-  rig.RunUntil([] { return false; }, std::chrono::milliseconds(1));
-  TCountingSink& sink = rig.Sink();
-  const auto start = Clock::now();
-  {
-    TSender sender(c.tcp ? peer.Get() : pty.master.Get(), frame, PieceOf(c), c.total);
-    if (!rig.RunUntil([&] { return sink.units >= c.total; })) {
-      throw std::runtime_error("the control delivered " + std::to_string(sink.units) + " of " +
-                               std::to_string(c.total) + " bytes");
-    }
-  }
-  const double seconds = Seconds(Clock::now() - start);
-  rig.Check(rig.Control().Close(), "Close");
-  return seconds;
+  double cpu = 0;
+  return ListenSeconds(TListenRun{c.tcp, c.frame, c.lines, c.total, PieceOf(c), std::nullopt},
+                       frame, cpu);
 }
 
 }  // namespace
