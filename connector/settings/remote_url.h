@@ -16,6 +16,10 @@ struct TRemoteUrl {
   std::string port;
 };
 
+// The characters a host name may hold, and those an IPv6 address in brackets may hold.
+bool IsHostChar(char c);
+bool IsV6Char(char c);
+
 // True when `name` begins with the scheme (in any case), so that it is meant as a URL.
 bool IsRemoteUrl(std::string_view name);
 // The parts of a well-formed URL; nothing for one that is not.

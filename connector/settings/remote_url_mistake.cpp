@@ -92,14 +92,8 @@ std::string PortMistake(std::string_view host, std::string_view port) {
 
 // The character of a host name that no host name holds, or 0.
 char BadHostChar(std::string_view host) {
-  for (char c : host) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '.' ||
-                    c == '-' || c == '_';
-    if (!ok) {
-      return c;
-    }
-  }
-  return 0;
+  const auto bad = std::find_if_not(host.begin(), host.end(), IsHostChar);
+  return bad == host.end() ? 0 : *bad;
 }
 
 std::string Shown(char c) {
@@ -120,8 +114,7 @@ std::string AddressMistake(std::string_view rest) {
     }
     const std::string_view v6 = rest.substr(1, close - 1);
     for (char c : v6) {
-      if (!(IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
-            c == '.')) {
+      if (!IsV6Char(c)) {
         return "the IPv6 address " + Q(v6) + " holds " + Shown(c) + ", which no such address holds";
       }
     }
