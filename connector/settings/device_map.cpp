@@ -267,7 +267,8 @@ bool IsComName(std::string_view name) {
 }
 
 int ComNumber(std::string_view comName) {
-  if (!comName.starts_with("COM") || comName.size() == 3 || comName[3] == '0') {
+  // Digits only: from_chars would take a sign, and "COM-1" is no port's name.
+  if (!IsComName(comName) || comName[3] == '0') {
     return 0;
   }
   const char* end = comName.data() + comName.size();
