@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "com/text.h"
+#include "settings/device_map.h"
 #include "settings/escape.h"
 #include "settings/remote_url.h"
 #include "texts/error.h"
@@ -85,21 +86,17 @@ void CheckDevice(std::u16string_view value) {
   if (value.front() == u'/') {
     return;
   }
-  if (std::string name = WideToNarrow(value); IsRemoteUrl(name) || LooksLikeUrl(name)) {
+  const std::string name = WideToNarrow(value);
+  if (IsRemoteUrl(name) || LooksLikeUrl(name)) {
     if (!ParseRemoteUrl(name)) {
       // Whole (it is bounded), so that the text can point at the mistake in it.
       throw TConnectorError(TErrorKind::BadDevice, 0, "", name);
     }
     return;
   }
-  if (value.size() > 3 && Upper(value[0]) == u'C' && Upper(value[1]) == u'O' &&
-      Upper(value[2]) == u'M') {
-    long long n = Decimal(value.substr(3), 9999);
-    if (n >= 1 && value[3] != u'0') {
-      return;
-    }
+  if (ComNumber(UpperAscii(name)) == 0) {
+    Refuse(TErrorKind::BadDevice, value);
   }
-  Refuse(TErrorKind::BadDevice, value);
 }
 
 unsigned ParseBaud(std::u16string_view value) {
