@@ -181,6 +181,17 @@ TEST_F(DeviceNameTest, MappingsLeaveOutNamesTheDeviceFieldRefuses) {
   EXPECT_EQ(ResolveDeviceName(u"COM9999"), "/dev/last");
 }
 
+// A sign is no digit: a variable for "COM-1" or "COM+1" names no port.
+TEST_F(DeviceNameTest, MappingsLeaveOutVariablesWithASignedNumber) {
+  TScopedEnv minus("VORNIC_DEVICE_COM-1", "/dev/minus");
+  TScopedEnv plus("VORNIC_DEVICE_COM+1", "/dev/plus");
+  for (const TDeviceMapping& m : DeviceMappings()) {
+    EXPECT_NE(m.target, "/dev/minus") << m.comName;
+    EXPECT_NE(m.target, "/dev/plus") << m.comName;
+  }
+  EXPECT_THROW(ResolveDeviceName(u"COM-1"), TConnectorError);
+}
+
 TEST_F(DeviceNameTest, AComNameMayNameARemotePort) {
   config_.Write("vornic/devices", "COM1 = rfc2217://lab-pi:2000\nCOM3=RFC2217://[::1]:7000\n");
   EXPECT_EQ(ResolveDeviceName(u"COM1"), "rfc2217://lab-pi:2000");
