@@ -29,10 +29,6 @@ int ToInt(qsizetype value) {
   return static_cast<int>(std::clamp<qsizetype>(value, 0, INT_MAX));
 }
 
-std::string Narrow(QStringView text) {
-  return WideToNarrow(std::u16string_view(text.utf16(), static_cast<std::size_t>(text.size())));
-}
-
 }  // namespace
 
 TMemoView::TMemoView(QWidget* parent)
@@ -90,7 +86,7 @@ qsizetype TMemoView::SelectionLength() const {
 }
 
 void TMemoView::SetText(QStringView text) {
-  SetNarrowText(Narrow(text));
+  SetNarrowText(FromQt(text));
 }
 
 void TMemoView::SetNarrowText(std::string_view text) {
@@ -132,7 +128,7 @@ void TMemoView::Replaced(const QString& before) {
 }
 
 void TMemoView::AppendText(QStringView text) {
-  AppendNarrow(Narrow(text));
+  AppendNarrow(FromQt(text));
 }
 
 void TMemoView::AppendNarrow(std::string_view text) {
@@ -286,7 +282,7 @@ void TMemoView::ReplaceSelection(QStringView inserted) {
     at = ToInt(PositionOf(static_cast<std::size_t>(start)));
     removed = SelectedText();
   }
-  const std::string narrow = Narrow(inserted);
+  const std::string narrow = FromQt(inserted);
   Edit(start, length, narrow);
   anchor_ = caret_ = start + static_cast<qsizetype>(narrow.size());
   goalX_ = -1;
@@ -450,18 +446,8 @@ qsizetype TMemoView::UnitsInLine(qsizetype line, qsizetype pos) const {
 }
 
 qsizetype TMemoView::ByteInLine(qsizetype line, qsizetype units) const {
-  const std::string_view text = text_.LineText(line);
-  std::size_t at = 0;
-  qsizetype reached = 0;
-  while (at < text.size()) {
-    std::size_t taken = 1;
-    const qsizetype next = reached + (NarrowCharAt(text, at, &taken) >= 0x10000 ? 2 : 1);
-    if (next > units) {
-      break;
-    }
-    reached = next;
-    at += taken;
-  }
+  const std::size_t at = TUtf16Index::ByteOfShort(
+      text_.LineText(line), static_cast<std::size_t>(std::max<qsizetype>(0, units)));
   return text_.Line(line).Start + static_cast<qsizetype>(at);
 }
 

@@ -9,17 +9,18 @@ QString ToQt(std::string_view narrow) {
   return text;
 }
 
-std::string FromQt(const QString& text) {
+std::string FromQt(QStringView text) {
   return WideToNarrow(Utf16Of(text));
 }
 
-std::u16string_view Utf16Of(const QString& text) {
+std::u16string_view Utf16Of(QStringView text) {
   return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                              static_cast<std::size_t>(text.size()));
 }
 
 std::size_t NarrowOffsetOf(const QString& text, qsizetype pos) {
-  return TUtf16Index().ByteOf(FromQt(text), static_cast<std::size_t>(std::max<qsizetype>(0, pos)));
+  return TUtf16Index::ByteOfShort(FromQt(text),
+                                  static_cast<std::size_t>(std::max<qsizetype>(0, pos)));
 }
 
 qsizetype PositionOfNarrow(const QString& text, std::size_t narrow) {

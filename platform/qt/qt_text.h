@@ -4,14 +4,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 QString ToQt(std::string_view narrow);
-std::string FromQt(const QString& text);
+std::string FromQt(QStringView text);
 // The text's UTF-16 code units as they are, valid while it stays unchanged.
-std::u16string_view Utf16Of(const QString& text);
+std::u16string_view Utf16Of(QStringView text);
 
 // Positions of a short text (an edit's) in bytes of its 8-bit form and back; an offset
 // inside a character gives that character's position.

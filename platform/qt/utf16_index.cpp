@@ -80,8 +80,15 @@ std::size_t TUtf16Index::ByteOf(std::string_view text, std::size_t position) con
   auto after = std::upper_bound(marks_.begin(), marks_.end(), position,
                                 [](std::size_t p, const TMark& m) { return p < m.Position; });
   const TMark& mark = after == marks_.begin() ? marks_.front() : *(after - 1);
-  auto at = static_cast<std::size_t>(mark.Byte);
-  std::uint64_t reached = mark.Position;
+  return WalkTo(text, static_cast<std::size_t>(mark.Byte), mark.Position, position);
+}
+
+std::size_t TUtf16Index::ByteOfShort(std::string_view text, std::size_t position) {
+  return WalkTo(text, 0, 0, position);
+}
+
+std::size_t TUtf16Index::WalkTo(std::string_view text, std::size_t at, std::uint64_t reached,
+                                std::size_t position) {
   while (at < text.size()) {
     std::uint64_t next = reached;
     const std::size_t taken = Step(text, at, next);

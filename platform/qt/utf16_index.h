@@ -24,6 +24,8 @@ class TUtf16Index {
   // The byte offset of `position`; a position inside a character (between the halves of a
   // pair) gives that character's start, one past the end the text's size.
   std::size_t ByteOf(std::string_view text, std::size_t position) const;
+  // The same for a short text (a line) read from its start, without an index.
+  static std::size_t ByteOfShort(std::string_view text, std::size_t position);
 
  private:
   static constexpr std::size_t kBlock = 256;
@@ -36,6 +38,9 @@ class TUtf16Index {
   };
   // Makes sure the marks reach the block of `byte` (or the end of the text).
   void Extend(std::string_view text, std::size_t byte) const;
+  // From byte `at`, which is at position `reached`, on to the byte of `position`.
+  static std::size_t WalkTo(std::string_view text, std::size_t at, std::uint64_t reached,
+                            std::size_t position);
   // The last mark at or before byte.
   const TMark& MarkBefore(std::string_view text, std::size_t byte) const;
 
