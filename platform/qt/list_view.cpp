@@ -41,7 +41,7 @@ QString TListBoxView::Item(int index) const {
 
 void TListBoxView::Attach(const TPackedStrings& rows) {
   rows_ = &rows;
-  TPackedStrings().Swap(own_);
+  own_.Clear();
   RowsReplaced();
 }
 
