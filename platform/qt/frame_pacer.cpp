@@ -1,5 +1,6 @@
 #include "qt/frame_pacer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
@@ -15,10 +16,26 @@ constexpr double kFallbackHz = 60;
 TFramePacer::TFramePacer(QWidget* window) : window_(window) {
   due_.setSingleShot(true);
   due_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&due_, &QTimer::timeout, window_, [this] {
-    QEvent request(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(window_, &request);
-  });
+  QObject::connect(&due_, &QTimer::timeout, window_, [this] { Paint(); });
+  // Each turn of the loop looks whether a held paint is due by now, so that it goes with
+  // whatever woke the loop instead of waking it once more.
+  if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(window_->thread())) {
+    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, window_,
+                     [this] { PaintIfDue(); });
+    QObject::connect(loop, &QAbstractEventDispatcher::awake, window_, [this] { PaintIfDue(); });
+  }
+}
+
+void TFramePacer::Paint() {
+  due_.stop();
+  QEvent request(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(window_, &request);
+}
+
+void TFramePacer::PaintIfDue() {
+  if (due_.isActive() && sincePaint_.nsecsElapsed() >= FrameNs()) {
+    Paint();
+  }
 }
 
 qint64 TFramePacer::FrameNs() const {
@@ -44,8 +61,9 @@ bool TFramePacer::Holds(QEvent* event) {
   const qint64 frame = FrameNs();
   if (sincePaint_.isValid() && sincePaint_.nsecsElapsed() < frame) {
     // The repaint manager sends no other request until one is handled, so the changes until
-    // then wait for this one.
-    const qint64 left = frame - sincePaint_.nsecsElapsed();
+    // then wait for this one. It goes at the first turn of the loop once its frame is due;
+    // the timer, half a frame later, is for a loop that nothing else wakes by then.
+    const qint64 left = frame - sincePaint_.nsecsElapsed() + frame / 2;
     due_.start(static_cast<int>((left + 999'999) / 1'000'000));
     return true;
   }

@@ -2,7 +2,8 @@
 // backing store as soon as the loop comes round after any change, so a window whose memo
 // takes a line a millisecond would paint a thousand times a second, far more than the
 // screen shows. An update request that comes sooner than a frame after the last paint is
-// held back until that frame is due; the changes meanwhile gather into that one paint. The
+// held back until that frame is due; the changes meanwhile gather into that one paint, made
+// at the loop's first turn from then on, so that it rarely needs a wake-up of its own. The
 // first change after a quiet spell paints at once.
 #pragma once
 
@@ -24,6 +25,8 @@ class TFramePacer {
 
  private:
   qint64 FrameNs() const;
+  void Paint();
+  void PaintIfDue();
 
   QWidget* window_;
   QElapsedTimer sincePaint_;

@@ -16,6 +16,7 @@
 
 #include "com/text.h"
 #include "qt/accessible_factory.h"
+#include "qt/layout_font.h"
 #include "qt/qt_text.h"
 #include "qt/steady_scroll_bar.h"
 
@@ -313,7 +314,7 @@ void TListBoxView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const QRect area = event->rect();
   painter.fillRect(area, palette().brush(QPalette::Base));
-  painter.setFont(font());
+  painter.setFont(LayoutFontOf(font()));
   const int height = RowHeight();
   const int first = std::max(TopIndex(), TopIndex() + area.top() / height);
   const int last = std::min(Count() - 1, TopIndex() + area.bottom() / height);

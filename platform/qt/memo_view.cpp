@@ -16,6 +16,7 @@
 
 #include "com/text.h"
 #include "qt/accessible_factory.h"
+#include "qt/layout_font.h"
 #include "qt/qt_text.h"
 #include "qt/steady_scroll_bar.h"
 
@@ -35,6 +36,7 @@ TMemoView::TMemoView(QWidget* parent)
     : QAbstractScrollArea(parent),
       widths_(font()),
       text_(widths_),
+      layoutFont_(LayoutFontOf(font())),
       lineHeight_(std::max(1, fontMetrics().lineSpacing())) {
   InstallAccessibleFactory();
   setFocusPolicy(Qt::StrongFocus);
@@ -242,7 +244,7 @@ void TMemoView::Settle() const {
       // The lines from the first one changed down; a scroll that follows moves the area.
       const int top =
           ToInt(std::max<qsizetype>(0, kMarginTop + (line - firstVisible) * LineHeight()));
-      self->viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+      self->RepaintBelow(top);
     }
     self->changedFrom_ = -1;
   }
@@ -424,7 +426,7 @@ void TMemoView::UpdateScrollBars() {
 
 void TMemoView::LayoutLine(QTextLayout& layout, qsizetype line) const {
   layout.setText(ToQt(text_.LineText(line)));
-  layout.setFont(font());
+  layout.setFont(layoutFont_);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTabStopDistance(widths_.TabStop());
@@ -577,6 +579,7 @@ bool TMemoView::viewportEvent(QEvent* event) {
 }
 
 void TMemoView::paintEvent(QPaintEvent* event) {
+  repaintFrom_ = INT_MAX;
   QPainter painter(viewport());
   const QRect area = event->rect();
   painter.fillRect(area, palette().brush(QPalette::Base));
@@ -630,6 +633,7 @@ void TMemoView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     lineHeight_ = std::max(1, fontMetrics().lineSpacing());
     widths_.SetFont(font());
+    layoutFont_ = LayoutFontOf(font());
     text_.Rewrap();
     UpdateScrollBars();
     viewport()->update();
@@ -667,13 +671,27 @@ void TMemoView::timerEvent(QTimerEvent* event) {
   QAbstractScrollArea::timerEvent(event);
 }
 
+void TMemoView::RepaintBelow(int top) {
+  viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+  repaintFrom_ = std::min(repaintFrom_, top);
+}
+
 // The lines in sight before and after move as they are drawn, below the top margin; only
-// those that come into sight paint (what waited to be painted moves with them).
+// those that come into sight paint (what waited to be painted moves with them). Lines that
+// would move only to be painted over are not moved: when text flows faster than the memo
+// shows it, each frame is drawn anew.
 void TMemoView::scrollContentsBy(int dx, int dy) {
-  if (dx == 0 && dy != 0 && std::abs(dy) < VisibleLineCount()) {
+  const int moved = dy * LineHeight();
+  const bool allDue = dy < 0 && repaintFrom_ != INT_MAX && repaintFrom_ + moved <= kMarginTop;
+  if (dx == 0 && dy != 0 && std::abs(dy) < VisibleLineCount() && !allDue) {
     const QRect lines(0, kMarginTop, viewport()->width(), viewport()->height() - kMarginTop);
-    viewport()->scroll(0, dy * LineHeight(), lines);
+    viewport()->scroll(0, moved, lines);
+    if (dy < 0) {
+      repaintFrom_ = std::min(repaintFrom_, viewport()->height()) + moved;
+    } else if (repaintFrom_ != INT_MAX) {
+      repaintFrom_ += moved;
+    }
   } else {
-    viewport()->update();
+    RepaintBelow(0);
   }
 }

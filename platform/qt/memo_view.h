@@ -9,8 +9,10 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QFont>
 #include <QString>
 #include <QStringView>
+#include <climits>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -155,6 +157,8 @@ class TMemoView : public QAbstractScrollArea {
   // Repaints once the burst is over; when `from` is given, only if the text changed from
   // there is then in sight.
   void RepaintLater(qsizetype from = -1);
+  // Repaints the viewport from y = top down, and remembers it until the paint.
+  void RepaintBelow(int top);
   void RestartBlinkLater();
   int HorizontalOffset() const;
   // Moves the caret (keeping the anchor when extending) on the user's behalf.
@@ -183,7 +187,8 @@ class TMemoView : public QAbstractScrollArea {
   const std::string* attachedTo_ = nullptr;
   // The text before a change of the attached text, kept only for assistive technology.
   QString replacedText_;
-  int lineHeight_;  // of the font, measured when it is set
+  QFont layoutFont_;  // the font, laid out without shaping where a script needs none
+  int lineHeight_;    // of the font, measured when it is set
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;
   // The x the caret keeps while moving up and down, -1 when none.
@@ -207,5 +212,8 @@ class TMemoView : public QAbstractScrollArea {
   qsizetype waitingCaret_ = 0;
   // The first byte changed since the last settling; the lines above it are as they were.
   qsizetype changedFrom_ = -1;
+  // The viewport is due to be repainted whole from this y down (INT_MAX: nothing known), so
+  // that a scroll need not move lines that will be drawn again anyway.
+  int repaintFrom_ = INT_MAX;
   TSettleLater settleLater_{this, [this] { Settle(); }};
 };
