@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "qt/frame_pacer.h"
@@ -69,6 +71,30 @@ TEST_F(PaintPacing, AWindowChangingAllTheTimePaintsOnceAFrameAndShowsItsLastChan
   const int held = window_.paints;
   QTest::qWait(100);
   EXPECT_GT(window_.paints, held);
+}
+
+// A change held for its frame is painted at the first turn of the loop once the frame is
+// due, with whatever wakes the loop then, not at a wake-up of its own later.
+TEST_F(PaintPacing, AHeldChangePaintsWithTheFirstWakeOnceItsFrameIsDue) {
+  window_.update();
+  QCoreApplication::processEvents();
+  const int painted = window_.paints;
+  window_.update();  // within the frame: held
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window_.paints, painted);
+
+  const int frameMs = static_cast<int>(1000 / window_.screen()->refreshRate());
+  int atWake = -1;
+  QEventLoop loop;
+  // Something else wakes the loop just after the frame; the held paint goes with it, well
+  // before the half frame more that the pacer's own timer would wait.
+  QTimer::singleShot(frameMs + 2, [] {});
+  QTimer::singleShot(frameMs + 5, [&] {
+    atWake = window_.paints;
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_EQ(atWake, painted + 1);
 }
 
 class SteadyScrollBar : public testing::Test {
