@@ -26,7 +26,8 @@ constexpr int kTextIndent = 2;
 
 }  // namespace
 
-TListBoxView::TListBoxView(QWidget* parent) : QAbstractScrollArea(parent) {
+TListBoxView::TListBoxView(QWidget* parent)
+    : QAbstractScrollArea(parent), layoutFont_(LayoutFontOf(font())) {
   InstallAccessibleFactory();
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, this));
@@ -314,7 +315,7 @@ void TListBoxView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const QRect area = event->rect();
   painter.fillRect(area, palette().brush(QPalette::Base));
-  painter.setFont(LayoutFontOf(font()));
+  painter.setFont(layoutFont_);
   const int height = RowHeight();
   const int first = std::max(TopIndex(), TopIndex() + area.top() / height);
   const int last = std::min(Count() - 1, TopIndex() + area.bottom() / height);
@@ -344,6 +345,7 @@ void TListBoxView::resizeEvent(QResizeEvent* event) {
 
 void TListBoxView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
+    layoutFont_ = LayoutFontOf(font());
     UpdateScrollBar();
     viewport()->update();
   }
