@@ -601,9 +601,13 @@ void TMemoView::paintEvent(QPaintEvent* event) {
     if (top + height < area.top()) {
       continue;
     }
+    const TWrappedText::TLine l = text_.Line(line);
+    const bool caretHere = caretShown_ && hasFocus() && line == caretLine;
+    if (l.Length == 0 && !caretHere) {
+      continue;  // nothing to draw
+    }
     QTextLayout layout;
     LayoutLine(layout, line);
-    const TWrappedText::TLine l = text_.Line(line);
     QList<QTextLayout::FormatRange> selection;
     const qsizetype from = std::max(selStart, l.Start);
     const qsizetype to = std::min(selEnd, l.Start + l.Length);
@@ -617,7 +621,7 @@ void TMemoView::paintEvent(QPaintEvent* event) {
     }
     const QPointF origin(left, static_cast<qreal>(top));
     layout.draw(&painter, origin, selection);
-    if (caretShown_ && hasFocus() && line == caretLine) {
+    if (caretHere) {
       layout.drawCursor(&painter, origin, ToInt(UnitsInLine(line, caret_)), 1);
     }
   }
