@@ -41,13 +41,33 @@ std::string TCaptureFile::NameOf(const std::string& path, unsigned age) {
 }
 
 void TCaptureFile::Start() {
-  const int truncate = regular_ ? O_TRUNC : 0;
-  fd_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | truncate | O_CLOEXEC, 0600));
-  if (!fd_.Valid()) {
-    Fail(errno, "cannot be created");
+  if (!regular_) {
+    OpenAsItIs();
+  } else {
+    fd_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd_.Valid()) {
+      Fail(errno, "cannot be created");
+    }
   }
   size_ = 0;
   WriteAll(header_);
+}
+
+// A pipe or a device is opened without waiting: a pipe that no program reads yet would hold
+// the opening, and with it the end of the recording, until one does. Writes then wait as
+// they do for a file.
+void TCaptureFile::OpenAsItIs() {
+  fd_.Reset(::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd_.Valid()) {
+    if (errno == ENXIO) {
+      Fail(0, "cannot be opened, as no program reads from the pipe");
+    }
+    Fail(errno, "cannot be opened");
+  }
+  const int flags = ::fcntl(fd_.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    Fail(errno, "cannot be opened");
+  }
 }
 
 void TCaptureFile::Rotate() {

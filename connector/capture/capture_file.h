@@ -36,6 +36,7 @@ class TCaptureFile {
 
  private:
   void Start();
+  void OpenAsItIs();
   void Rotate();
   void WriteAll(std::string_view bytes);
   [[noreturn]] void Fail(int err, const char* doing) const;

@@ -1,11 +1,15 @@
 // A connection's recording: what it holds read back by the simulator's reader and by
 // tshark, its rotation, and a recording that cannot be written while the line goes on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -261,6 +265,59 @@ TEST_F(RecordingTest, AFileSizeLimitStopsTheRecordingWithOneErrorAndNotTheLine) 
   settings.capturePath = path_;
   // In a child, whose limit ends with it.
   EXPECT_EXIT(RecordUnderAFileSizeLimit(pty_, settings), ::testing::ExitedWithCode(0), "");
+}
+
+// A pipe, as a live viewer reads from, takes the whole recording while a program reads it.
+// With no program reading yet, the recording stops with one error at once, and the line and
+// its Close are not held up waiting for a reader.
+TEST_F(RecordingTest, APipeTakesTheRecordingWhileReadAndNoReaderIsOneErrorNotAWait) {
+  const std::string pipe = dir_.Path() + "/live";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  TSettings settings = test::SerialSettings(pty_.SlavePath());
+  settings.capture = true;
+  settings.capturePath = pipe;
+  {
+    TRecordingEvents events;
+    TConnection connection(events);
+    connection.Open(settings);
+    ASSERT_TRUE(events.WaitFor([](const auto& e) {
+      return !e.empty() && e.back().kind == TRecordingEvents::TEvent::Error;
+    }));
+    EXPECT_NE(events.Events().back().text.find("no program reads from the pipe"), std::string::npos)
+        << events.Events().back().text;
+    EXPECT_TRUE(connection.IsOpen());
+    connection.Close();
+  }
+
+  // The reader is there before the recording starts.
+  TFd reading(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reading.Valid());
+  ASSERT_EQ(::fcntl(reading.Get(), F_SETFL, 0), 0);
+  std::string copied;
+  std::thread reader([&] {
+    // Until a writer comes, a pipe reads as ended; poll waits for the first bytes.
+    pollfd first{reading.Get(), POLLIN, 0};
+    ::poll(&first, 1, 5000);
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(reading.Get(), chunk, sizeof chunk)) > 0) {
+      copied.append(chunk, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(1ms);  // a viewer slower than the line
+    }
+  });
+  {
+    TConnection connection(events_);
+    connection.Open(settings);
+    Converse(connection, 20);
+    connection.Close();  // the end of the recording is the end of the pipe
+  }
+  reader.join();
+  EXPECT_EQ(events_.Count(TRecordingEvents::TEvent::Error), 0);
+  { std::ofstream(path_, std::ios::binary) << copied; }
+  const std::vector<TCaptureRecord> records = ReadCapture(path_);
+  EXPECT_EQ(Joined(records, Kind::Sent), sent_);
+  EXPECT_EQ(Joined(records, Kind::Received), received_);
+  EXPECT_EQ(Events(records), (std::vector<std::string>{"open", "close"}));
 }
 
 TEST_F(RecordingTest, TheVariableAsksForARecordingAndABadLimitIsRefusedByName) {
