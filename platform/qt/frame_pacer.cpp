@@ -20,9 +20,17 @@ TFramePacer::TFramePacer(QWidget* window) : window_(window) {
   // Each turn of the loop looks whether a held paint is due by now, so that it goes with
   // whatever woke the loop instead of waking it once more.
   if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(window_->thread())) {
-    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, window_,
-                     [this] { PaintIfDue(); });
-    QObject::connect(loop, &QAbstractEventDispatcher::awake, window_, [this] { PaintIfDue(); });
+    turns_[0] = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, window_,
+                                 [this] { PaintIfDue(); });
+    turns_[1] =
+        QObject::connect(loop, &QAbstractEventDispatcher::awake, window_, [this] { PaintIfDue(); });
+  }
+}
+
+// The window outlives its pacer by the rest of its destruction.
+TFramePacer::~TFramePacer() {
+  for (const QMetaObject::Connection& turn : turns_) {
+    QObject::disconnect(turn);
   }
 }
 

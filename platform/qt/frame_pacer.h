@@ -16,6 +16,7 @@ class QWidget;
 class TFramePacer {
  public:
   explicit TFramePacer(QWidget* window);
+  ~TFramePacer();
   TFramePacer(const TFramePacer&) = delete;
   TFramePacer& operator=(const TFramePacer&) = delete;
 
@@ -31,4 +32,5 @@ class TFramePacer {
   QWidget* window_;
   QElapsedTimer sincePaint_;
   QTimer due_;
+  QMetaObject::Connection turns_[2];
 };
