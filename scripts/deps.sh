@@ -7,7 +7,8 @@
 #                             clang with its libFuzzer for the fuzz targets
 #   scripts/deps.sh package   build the Debian package and check it
 # Without an argument: test. fonts-liberation2 gives the window a face as wide as the one its
-# layout was designed for; ser2net and python3-serial serve remote serial ports to the tests.
+# layout was designed for; fonts-dejavu-core gives the tests a script that must be shaped
+# (Arabic); ser2net and python3-serial serve remote serial ports to the tests.
 set -euo pipefail
 
 # libxtst-dev: the control types received data through XTest where uinput is missing;
@@ -29,6 +30,7 @@ case "${1:-test}" in
     packages=(
       "${build[@]}" "${headless[@]}" "${checks[@]}"
       googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind fonts-liberation2
+      fonts-dejavu-core
       x11-utils x11-xkb-utils dbus dbus-x11 at-spi2-core coreutils
       python3 python3-gi gir1.2-atspi-2.0 python3-pyatspi
       clang libclang-rt-14-dev

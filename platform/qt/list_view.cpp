@@ -16,7 +16,6 @@
 
 #include "com/text.h"
 #include "qt/accessible_factory.h"
-#include "qt/layout_font.h"
 #include "qt/qt_text.h"
 #include "qt/steady_scroll_bar.h"
 
@@ -26,8 +25,7 @@ constexpr int kTextIndent = 2;
 
 }  // namespace
 
-TListBoxView::TListBoxView(QWidget* parent)
-    : QAbstractScrollArea(parent), layoutFont_(LayoutFontOf(font())) {
+TListBoxView::TListBoxView(QWidget* parent) : QAbstractScrollArea(parent), fonts_(font()) {
   InstallAccessibleFactory();
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, this));
@@ -315,10 +313,10 @@ void TListBoxView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const QRect area = event->rect();
   painter.fillRect(area, palette().brush(QPalette::Base));
-  painter.setFont(layoutFont_);
   const int height = RowHeight();
   const int first = std::max(TopIndex(), TopIndex() + area.top() / height);
   const int last = std::min(Count() - 1, TopIndex() + area.bottom() / height);
+  const QFont* shown = nullptr;
   for (int row = first; row <= last; ++row) {
     const QRect box = ItemRect(row);
     const bool selected = row == itemIndex_;
@@ -326,6 +324,11 @@ void TListBoxView::paintEvent(QPaintEvent* event) {
       painter.fillRect(box, palette().brush(QPalette::Highlight));
     }
     painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QFont& font = fonts_.For((*rows_)[static_cast<std::size_t>(row)]);
+    if (&font != shown) {
+      painter.setFont(font);
+      shown = &font;
+    }
     painter.drawText(box.adjusted(kTextIndent, 0, -kTextIndent, 0),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Item(row));
   }
@@ -345,7 +348,7 @@ void TListBoxView::resizeEvent(QResizeEvent* event) {
 
 void TListBoxView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
-    layoutFont_ = LayoutFontOf(font());
+    fonts_.SetFont(font());
     UpdateScrollBar();
     viewport()->update();
   }

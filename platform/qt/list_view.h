@@ -6,11 +6,11 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QFont>
 #include <QString>
 #include <string_view>
 #include <vector>
 
+#include "qt/layout_font.h"
 #include "qt/settle_later.h"
 #include "vcl/packed_strings.h"
 
@@ -93,7 +93,7 @@ class TListBoxView : public QAbstractScrollArea {
   // The rows end to end: a long status list costs its characters, not a string per row.
   TPackedStrings own_;
   const TPackedStrings* rows_ = &own_;
-  QFont layoutFont_;  // the font, laid out without shaping where a script needs none
+  TLayoutFonts fonts_;
   int itemIndex_ = -1;
   int itemHeight_ = 0;
   bool rangeStale_ = false;

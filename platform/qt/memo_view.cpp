@@ -16,7 +16,6 @@
 
 #include "com/text.h"
 #include "qt/accessible_factory.h"
-#include "qt/layout_font.h"
 #include "qt/qt_text.h"
 #include "qt/steady_scroll_bar.h"
 
@@ -36,7 +35,7 @@ TMemoView::TMemoView(QWidget* parent)
     : QAbstractScrollArea(parent),
       widths_(font()),
       text_(widths_),
-      layoutFont_(LayoutFontOf(font())),
+      fonts_(font()),
       lineHeight_(std::max(1, fontMetrics().lineSpacing())) {
   InstallAccessibleFactory();
   setFocusPolicy(Qt::StrongFocus);
@@ -426,7 +425,7 @@ void TMemoView::UpdateScrollBars() {
 
 void TMemoView::LayoutLine(QTextLayout& layout, qsizetype line) const {
   layout.setText(ToQt(text_.LineText(line)));
-  layout.setFont(layoutFont_);
+  layout.setFont(fonts_.For(text_.LineText(line)));
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTabStopDistance(widths_.TabStop());
@@ -637,7 +636,7 @@ void TMemoView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     lineHeight_ = std::max(1, fontMetrics().lineSpacing());
     widths_.SetFont(font());
-    layoutFont_ = LayoutFontOf(font());
+    fonts_.SetFont(font());
     text_.Rewrap();
     UpdateScrollBars();
     viewport()->update();

@@ -9,7 +9,6 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QFont>
 #include <QString>
 #include <QStringView>
 #include <climits>
@@ -19,6 +18,7 @@
 #include <string_view>
 
 #include "qt/font_char_widths.h"
+#include "qt/layout_font.h"
 #include "qt/settle_later.h"
 #include "qt/utf16_index.h"
 #include "qt/wrapped_text.h"
@@ -187,8 +187,8 @@ class TMemoView : public QAbstractScrollArea {
   const std::string* attachedTo_ = nullptr;
   // The text before a change of the attached text, kept only for assistive technology.
   QString replacedText_;
-  QFont layoutFont_;  // the font, laid out without shaping where a script needs none
-  int lineHeight_;    // of the font, measured when it is set
+  TLayoutFonts fonts_;
+  int lineHeight_;  // of the font, measured when it is set
   qsizetype anchor_ = 0;
   qsizetype caret_ = 0;
   // The x the caret keeps while moving up and down, -1 when none.

@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
+#include <cmath>
 
 #include "com/text.h"
 #include "modal_helpers.h"
@@ -96,6 +99,31 @@ TEST_F(MemoView, DataWithoutBreaksIsWrappedButNotBroken) {
     }
     EXPECT_GT(lines.Line(i).Length, 0) << "line " << i;
     EXPECT_LE(width, lines.WrapWidth()) << "line " << i << ": " << lines.LineText(i);
+  }
+}
+
+// Printable ASCII is laid out unshaped, which it reads the same without; a line with
+// anything else (an accent that combines with its letter, a joining right-to-left script)
+// is shaped: its characters stand where Qt's own shaped layout puts them.
+TEST_F(MemoView, ALineThatNeedsShapingIsShaped) {
+  // Without a face for it, Arabic would be boxes shaped or not (scripts/deps.sh installs one).
+  ASSERT_FALSE(QFontDatabase::families(QFontDatabase::Arabic).isEmpty());
+  const std::string text =
+      "ae\xCC\x81"
+      "b \xD9\x84\xD8\xA7\xD9\x84 x";
+  memo_.SetNarrowText(text);
+  const QString wide = FromNarrow(text);
+  QTextLayout shaped(wide, memo_.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  shaped.setTextOption(option);
+  shaped.beginLayout();
+  const QTextLine line = shaped.createLine();
+  shaped.endLayout();
+  const int left = memo_.CharacterRect(0).left();
+  for (int i = 0; i <= wide.size(); ++i) {
+    EXPECT_NEAR(memo_.CharacterRect(i).left() - left, std::floor(line.cursorToX(i)), 1.0)
+        << "at " << i;
   }
 }
 
