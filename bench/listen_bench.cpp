@@ -35,7 +35,9 @@ const TCase kCases[] = {
     {"pty_listen_64B_lines", false, 64, true, 16 * kMiB, 0.95},
     {"tcp_listen_64KiB_frames", true, 65536, false, 256 * kMiB, 0.9},
     {"tcp_listen_4KiB_lines", true, 4096, true, 64 * kMiB, 0.9},
-    {"tcp_listen_100B_frames", true, 100, false, 100 * 80 * 1024, 0.5},
+    // 131 MB, whole frames: in a run of a few megabytes the raw reader finds the data still
+    // in the caches and reads at three times its sustained rate.
+    {"tcp_listen_100B_frames", true, 100, false, 100 * 1280 * 1024, 0.5},
 };
 
 std::size_t PieceOf(const TCase& c) {
