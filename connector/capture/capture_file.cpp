@@ -1,19 +1,25 @@
 #include "capture/capture_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "capture/pcapng_blocks.h"
 #include "texts/error.h"
 
 namespace connector {
 
-TCaptureFile::TCaptureFile(std::string path, TRotation rotation, std::string header)
-    : path_(std::move(path)), rotation_(rotation), header_(std::move(header)) {
+TCaptureFile::TCaptureFile(std::string path, TRotation rotation, std::string header,
+                           std::function<bool()> ending)
+    : path_(std::move(path)),
+      rotation_(rotation),
+      header_(std::move(header)),
+      ending_(std::move(ending)) {
   if (rotation_.files == 0) {
     rotation_.files = 1;
   }
@@ -53,19 +59,15 @@ void TCaptureFile::Start() {
   WriteAll(header_);
 }
 
-// A pipe or a device is opened without waiting: a pipe that no program reads yet would hold
-// the opening, and with it the end of the recording, until one does. Writes then wait as
-// they do for a file.
+// A pipe or a device is opened and written without blocking: a pipe that no program reads
+// yet would hold the opening, and one whose reader stopped reading a write, and with them
+// the end of the recording, for as long as the reader likes.
 void TCaptureFile::OpenAsItIs() {
   fd_.Reset(::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd_.Valid()) {
     if (errno == ENXIO) {
       Fail(0, "cannot be opened, as no program reads from the pipe");
     }
-    Fail(errno, "cannot be opened");
-  }
-  const int flags = ::fcntl(fd_.Get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
     Fail(errno, "cannot be opened");
   }
 }
@@ -117,11 +119,38 @@ void TCaptureFile::WriteAll(std::string_view bytes) {
     if (n < 0 && errno == EINTR) {
       continue;
     }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      WaitForRoom();
+      continue;
+    }
     if (n <= 0) {
       Fail(n == 0 ? ENOSPC : errno, "cannot be written");
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     size_ += static_cast<std::uint64_t>(n);
+  }
+}
+
+void TCaptureFile::WaitForRoom() {
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> endingSince;
+  for (;;) {
+    pollfd room{fd_.Get(), POLLOUT, 0};
+    const int ready = ::poll(&room, 1, 100);
+    if (ready > 0) {
+      return;  // room, or a reader gone, which the next write tells
+    }
+    if (ready < 0 && errno != EINTR) {
+      Fail(errno, "cannot be written");
+    }
+    if (ending_ && ending_()) {
+      const auto now = Clock::now();
+      if (!endingSince) {
+        endingSince = now;
+      } else if (now - *endingSince >= kLastWait) {
+        Fail(0, "cannot be written to its end, as the program reading it stopped reading");
+      }
+    }
   }
 }
 

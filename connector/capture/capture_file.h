@@ -5,10 +5,13 @@
 // starts finds an earlier `name.pcapng` and moves it aside the same way instead of
 // overwriting it. Files are made readable by their owner only: a recording holds all that
 // was said on the line. A path that names no regular file (a pipe, a device) is written
-// as it is and never rotates.
+// as it is and never rotates; a write to it waits for room as long as the recording goes
+// on, and once it is ending, at most kLastWait for a reader that has stopped reading.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +26,12 @@ struct TRotation {
 
 class TCaptureFile {
  public:
+  static constexpr std::chrono::seconds kLastWait{1};
+
   // Opens the first file and writes the header. Throws TConnectorError (Capture).
-  TCaptureFile(std::string path, TRotation rotation, std::string header);
+  // `ending` tells whether the recording is ending (none: it never is).
+  TCaptureFile(std::string path, TRotation rotation, std::string header,
+               std::function<bool()> ending = {});
 
   // Writes whole blocks (as encoded in pcapng_blocks.h), rotating between two blocks where
   // the limit asks for it. Throws TConnectorError (Capture) when a write or a rotation
@@ -39,11 +46,13 @@ class TCaptureFile {
   void OpenAsItIs();
   void Rotate();
   void WriteAll(std::string_view bytes);
+  void WaitForRoom();
   [[noreturn]] void Fail(int err, const char* doing) const;
 
   std::string path_;
   TRotation rotation_;
   std::string header_;
+  std::function<bool()> ending_;
   TFd fd_;
   std::uint64_t size_ = 0;
   bool regular_ = true;

@@ -31,13 +31,15 @@ std::string UtcText(std::uint64_t ns) {
   return text;
 }
 
-// A file that grows beyond the process's file-size limit would raise SIGXFSZ, whose default
-// ends the whole program; blocked on the writer thread (the signal goes to the thread that
-// wrote), the write fails with EFBIG instead and only the recording stops.
-void BlockFileSizeSignal() {
+// A file that grows beyond the process's file-size limit would raise SIGXFSZ, and a pipe
+// whose reader has gone SIGPIPE, whose defaults end the whole program; blocked on the writer
+// thread (each goes to the thread that wrote), the write fails with EFBIG or EPIPE instead
+// and only the recording stops.
+void BlockWriteSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGXFSZ);
+  sigaddset(&set, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
@@ -63,6 +65,7 @@ TRecorder::~TRecorder() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
+  ending_ = true;
   wake_.notify_one();
   thread_.join();
 }
@@ -121,9 +124,10 @@ void TRecorder::Event(std::string_view text) {
 }
 
 void TRecorder::Run(std::string header) {
-  BlockFileSizeSignal();
+  BlockWriteSignals();
   try {
-    TCaptureFile file(settings_.path, settings_.rotation, std::move(header));
+    TCaptureFile file(settings_.path, settings_.rotation, std::move(header),
+                      [this] { return ending_.load(); });
     WriteUntilStopped(file);
   } catch (const TConnectorError& e) {
     Fail(e);

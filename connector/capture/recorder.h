@@ -13,6 +13,7 @@
 // times readable.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -73,6 +74,7 @@ class TRecorder {
   std::condition_variable wake_;
   std::string pending_;  // whole blocks not yet written
   bool stop_ = false;
+  std::atomic<bool> ending_ = false;  // stop_, for a write that waits for room without the lock
   bool failed_ = false;
   bool behind_ = false;      // more than kMostBehind waited: recording ends
   bool writerIdle_ = false;  // the writer waits for a first block

@@ -320,6 +320,52 @@ TEST_F(RecordingTest, APipeTakesTheRecordingWhileReadAndNoReaderIsOneErrorNotAWa
   EXPECT_EQ(Events(records), (std::vector<std::string>{"open", "close"}));
 }
 
+// A reader that goes away mid-recording costs the recording (EPIPE), not the program
+// (SIGPIPE); one that stops reading but keeps the pipe open holds Close no longer than the
+// last wait.
+TEST_F(RecordingTest, APipeWhoseReaderGoesOrStopsEndsTheRecordingNotTheLineNorClose) {
+  const std::string pipe = dir_.Path() + "/live";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  TSettings settings = test::SerialSettings(pty_.SlavePath());
+  settings.capture = true;
+  settings.capturePath = pipe;
+  {
+    TFd reading(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reading.Valid());
+    std::thread leaves([&] {  // reads the header, then goes
+      pollfd first{reading.Get(), POLLIN, 0};
+      ::poll(&first, 1, 5000);
+      char chunk[64];
+      (void)::read(reading.Get(), chunk, sizeof chunk);
+      reading.Reset();
+    });
+    ExpectOneErrorAndTheLineUp(pty_, settings, EPIPE);
+    leaves.join();
+  }
+
+  TFd stalled(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // never read
+  ASSERT_TRUE(stalled.Valid());
+  TRecordingEvents events;
+  TConnection connection(events);
+  connection.Open(settings);
+  pty_.Send(std::string(512 * 1024, 'x'));  // far more than the pipe holds
+  std::string got;
+  while (got.size() < 512 * 1024) {
+    const std::string more = connection.Read(64 * 1024, 2000);
+    ASSERT_FALSE(more.empty());
+    got += more;
+  }
+  const auto start = Clock::now();
+  connection.Close();
+  EXPECT_LT(Clock::now() - start, TCaptureFile::kLastWait + 2s);
+  ASSERT_EQ(events.Count(TRecordingEvents::TEvent::Error), 1);
+  const auto all = events.Events();
+  const auto error = std::find_if(all.begin(), all.end(), [](const auto& e) {
+    return e.kind == TRecordingEvents::TEvent::Error;
+  });
+  EXPECT_NE(error->text.find("stopped reading"), std::string::npos) << error->text;
+}
+
 TEST_F(RecordingTest, TheVariableAsksForARecordingAndABadLimitIsRefusedByName) {
   TSettings settings = test::SerialSettings(pty_.SlavePath());
   {
