@@ -65,7 +65,6 @@ TRecorder::~TRecorder() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  ending_ = true;
   wake_.notify_one();
   thread_.join();
 }
@@ -127,7 +126,7 @@ void TRecorder::Run(std::string header) {
   BlockWriteSignals();
   try {
     TCaptureFile file(settings_.path, settings_.rotation, std::move(header),
-                      [this] { return ending_.load(); });
+                      [this] { return stop_.load(); });
     WriteUntilStopped(file);
   } catch (const TConnectorError& e) {
     Fail(e);

@@ -73,8 +73,8 @@ class TRecorder {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string pending_;  // whole blocks not yet written
-  bool stop_ = false;
-  std::atomic<bool> ending_ = false;  // stop_, for a write that waits for room without the lock
+  // Set under the lock; atomic, so that a write waiting for room can look without it.
+  std::atomic<bool> stop_ = false;
   bool failed_ = false;
   bool behind_ = false;      // more than kMostBehind waited: recording ends
   bool writerIdle_ = false;  // the writer waits for a first block
