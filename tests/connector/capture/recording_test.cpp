@@ -204,6 +204,39 @@ TEST_F(RecordingTest, RotationKeepsExactlyTheFilesAskedForEachWithinTheLimit) {
   EXPECT_EQ(TCaptureFile::NameOf("/a.b/c", 2), "/a.b/c.2");
 }
 
+// The first error event, a failure when there is none.
+TRecordingEvents::TEvent FirstError(const TRecordingEvents& events) {
+  for (const TRecordingEvents::TEvent& e : events.Events()) {
+    if (e.kind == TRecordingEvents::TEvent::Error) {
+      return e;
+    }
+  }
+  ADD_FAILURE() << "no error event";
+  TRecordingEvents::TEvent none{};
+  none.kind = TRecordingEvents::TEvent::Error;
+  return none;
+}
+
+// Settings that record to a named pipe made at `pipe`.
+TSettings RecordingToANewPipe(const TPty& pty, const std::string& pipe) {
+  EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  TSettings settings = test::SerialSettings(pty.SlavePath());
+  settings.capture = true;
+  settings.capturePath = pipe;
+  return settings;
+}
+
+// The pipe's read end, opened before a writer comes (a plain open would wait for one).
+TFd PipeReader(const std::string& pipe) {
+  return TFd(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+// Until a writer comes, a pipe reads as ended: this waits for its first bytes instead.
+void WaitForTheFirstBytes(const TFd& reading) {
+  pollfd first{reading.Get(), POLLIN, 0};
+  ::poll(&first, 1, 5000);
+}
+
 // The line goes on when the recording fails: all bytes arrive, the connection stays open,
 // and one error says why.
 void ExpectOneErrorAndTheLineUp(TPty& pty, const TSettings& settings, int err) {
@@ -231,13 +264,10 @@ void ExpectOneErrorAndTheLineUp(TPty& pty, const TSettings& settings, int err) {
   connection.Close();
   EXPECT_EQ(events.Count(TRecordingEvents::TEvent::Error), 1);
   EXPECT_EQ(events.Count(TRecordingEvents::TEvent::Close), 0);
-  const auto all = events.Events();
-  const auto error = std::find_if(all.begin(), all.end(), [](const auto& e) {
-    return e.kind == TRecordingEvents::TEvent::Error;
-  });
-  EXPECT_EQ(error->code, ErrorCode(TErrorKind::Capture, err)) << error->text;
-  EXPECT_NE(error->text.find("Recording has stopped; the connection goes on"), std::string::npos)
-      << error->text;
+  const TRecordingEvents::TEvent error = FirstError(events);
+  EXPECT_EQ(error.code, ErrorCode(TErrorKind::Capture, err)) << error.text;
+  EXPECT_NE(error.text.find("Recording has stopped; the connection goes on"), std::string::npos)
+      << error.text;
   EXPECT_EQ(events.StatusCodes(), (std::vector<LONG>{stOpened, stClosed}));
 }
 
@@ -272,10 +302,7 @@ TEST_F(RecordingTest, AFileSizeLimitStopsTheRecordingWithOneErrorAndNotTheLine) 
 // its Close are not held up waiting for a reader.
 TEST_F(RecordingTest, APipeTakesTheRecordingWhileReadAndNoReaderIsOneErrorNotAWait) {
   const std::string pipe = dir_.Path() + "/live";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  TSettings settings = test::SerialSettings(pty_.SlavePath());
-  settings.capture = true;
-  settings.capturePath = pipe;
+  const TSettings settings = RecordingToANewPipe(pty_, pipe);
   {
     TRecordingEvents events;
     TConnection connection(events);
@@ -290,14 +317,12 @@ TEST_F(RecordingTest, APipeTakesTheRecordingWhileReadAndNoReaderIsOneErrorNotAWa
   }
 
   // The reader is there before the recording starts.
-  TFd reading(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  TFd reading = PipeReader(pipe);
   ASSERT_TRUE(reading.Valid());
   ASSERT_EQ(::fcntl(reading.Get(), F_SETFL, 0), 0);
   std::string copied;
   std::thread reader([&] {
-    // Until a writer comes, a pipe reads as ended; poll waits for the first bytes.
-    pollfd first{reading.Get(), POLLIN, 0};
-    ::poll(&first, 1, 5000);
+    WaitForTheFirstBytes(reading);
     char chunk[4096];
     ssize_t n;
     while ((n = ::read(reading.Get(), chunk, sizeof chunk)) > 0) {
@@ -325,16 +350,12 @@ TEST_F(RecordingTest, APipeTakesTheRecordingWhileReadAndNoReaderIsOneErrorNotAWa
 // last wait.
 TEST_F(RecordingTest, APipeWhoseReaderGoesOrStopsEndsTheRecordingNotTheLineNorClose) {
   const std::string pipe = dir_.Path() + "/live";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  TSettings settings = test::SerialSettings(pty_.SlavePath());
-  settings.capture = true;
-  settings.capturePath = pipe;
+  const TSettings settings = RecordingToANewPipe(pty_, pipe);
   {
-    TFd reading(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    TFd reading = PipeReader(pipe);
     ASSERT_TRUE(reading.Valid());
     std::thread leaves([&] {  // reads the header, then goes
-      pollfd first{reading.Get(), POLLIN, 0};
-      ::poll(&first, 1, 5000);
+      WaitForTheFirstBytes(reading);
       char chunk[64];
       (void)::read(reading.Get(), chunk, sizeof chunk);
       reading.Reset();
@@ -343,7 +364,7 @@ TEST_F(RecordingTest, APipeWhoseReaderGoesOrStopsEndsTheRecordingNotTheLineNorCl
     leaves.join();
   }
 
-  TFd stalled(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // never read
+  const TFd stalled = PipeReader(pipe);  // never read
   ASSERT_TRUE(stalled.Valid());
   TRecordingEvents events;
   TConnection connection(events);
@@ -359,11 +380,8 @@ TEST_F(RecordingTest, APipeWhoseReaderGoesOrStopsEndsTheRecordingNotTheLineNorCl
   connection.Close();
   EXPECT_LT(Clock::now() - start, TCaptureFile::kLastWait + 2s);
   ASSERT_EQ(events.Count(TRecordingEvents::TEvent::Error), 1);
-  const auto all = events.Events();
-  const auto error = std::find_if(all.begin(), all.end(), [](const auto& e) {
-    return e.kind == TRecordingEvents::TEvent::Error;
-  });
-  EXPECT_NE(error->text.find("stopped reading"), std::string::npos) << error->text;
+  const TRecordingEvents::TEvent error = FirstError(events);
+  EXPECT_NE(error.text.find("stopped reading"), std::string::npos) << error.text;
 }
 
 TEST_F(RecordingTest, TheVariableAsksForARecordingAndABadLimitIsRefusedByName) {
