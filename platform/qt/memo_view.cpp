@@ -424,8 +424,9 @@ void TMemoView::UpdateScrollBars() {
 }
 
 void TMemoView::LayoutLine(QTextLayout& layout, qsizetype line) const {
-  layout.setText(ToQt(text_.LineText(line)));
-  layout.setFont(fonts_.For(text_.LineText(line)));
+  const std::string_view text = text_.LineText(line);
+  layout.setText(ToQt(text));
+  layout.setFont(fonts_.For(text));
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTabStopDistance(widths_.TabStop());
